@@ -1,0 +1,83 @@
+#include "app/main_frame.hpp"
+
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/config.hpp"
+#include "app/wx_text.hpp"
+#include "i18n/catalogue.hpp"
+#include "platform/accessibility.hpp"
+
+MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, wxs(get_app_name()), wxDefaultPosition, wxSize(720, 340)) {
+    _cfg = ucitaj_config();
+    _tema = _cfg.get("Podesavanja", "tema").value_or("tamna");
+    _build_menu();
+    _build_panel();
+    _bind_keys();
+    if (_tema == "tamna") {
+        if (_item_tema_tamna) _item_tema_tamna->Check(true);
+    } else if (_item_tema_svetla) {
+        _item_tema_svetla->Check(true);
+    }
+    SetMinSize(wxSize(520, 260));
+    Centre();
+    Show();
+}
+
+MainFrame::~MainFrame() {
+    _alive.reset();
+    _play_timer.Stop();
+}
+
+void MainFrame::_build_panel() {
+    panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxWANTS_CHARS);
+    // Orca ignores the focus of a nameless panel; the empty description lets
+    // later descriptions (the spoken statuses) be announced.
+    platform::set_accessible_name(panel, get_app_name());
+    platform::set_accessible_description(panel, "");
+
+    wxFont big(wxFontInfo(18).Family(wxFONTFAMILY_DEFAULT));
+    auto label = [&](const std::string& text) {
+        auto* l = new wxStaticText(panel, wxID_ANY, wxs(text));
+        l->SetFont(big);
+        if (!text.empty()) platform::set_accessible_name(l, text);
+        return l;
+    };
+    lbl_file = label(t("Nije otvorena nijedna datoteka."));
+    lbl_duration = label(t("Trajanje: —"));
+    lbl_in = label(t("Početni marker: —"));
+    lbl_out = label(t("Završni marker: —"));
+    lbl_pos = label(t("Pozicija: 00:00:00"));
+    lbl_status = label("");
+    gauge = new wxGauge(panel, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 22));
+    gauge->SetValue(0);
+    lbl_progress = label("");
+    txt_log = new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                             wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL);
+    txt_log->SetMinSize(wxSize(-1, 120));
+    txt_log->SetFont(wxFontInfo(11).Family(wxFONTFAMILY_TELETYPE));
+    lbl_dnevnik = new wxStaticText(panel, wxID_ANY, wxs(t("Dnevnik događaja:")));
+    platform::set_accessible_name(lbl_dnevnik, t("Dnevnik događaja:"));
+    platform::set_accessible_name(txt_log, t("Dnevnik događaja"));
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(lbl_file, 0, wxALL | wxEXPAND, 6);
+    sizer->Add(lbl_duration, 0, wxALL | wxEXPAND, 6);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(lbl_in, 1, wxALL, 6);
+    row->Add(lbl_out, 1, wxALL, 6);
+    sizer->Add(row, 0, wxEXPAND);
+    sizer->Add(lbl_pos, 0, wxLEFT | wxTOP, 8);
+    sizer->Add(lbl_status, 0, wxALL | wxEXPAND, 8);
+    sizer->Add(lbl_progress, 0, wxLEFT, 8);
+    sizer->Add(gauge, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 8);
+    sizer->Add(lbl_dnevnik, 0, wxLEFT, 8);
+    sizer->Add(txt_log, 1, wxALL | wxEXPAND, 6);
+    panel->SetSizer(sizer);
+    SetSize(wxSize(820, 620));
+
+    _play_timer.SetOwner(this);
+}

@@ -1,0 +1,65 @@
+#include "platform/accessibility.hpp"
+
+#include <gtk/gtk.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+namespace platform {
+
+namespace {
+void (*g_observer)(const std::string&) = nullptr;
+
+AtkObject* atk_of(wxWindow* w) {
+    if (!w) return nullptr;
+    GtkWidget* widget = static_cast<GtkWidget*>(w->GetHandle());
+    if (!widget || !GTK_IS_WIDGET(widget)) return nullptr;
+    return gtk_widget_get_accessible(widget);
+}
+
+// The focus widget of a text control or list is its inner GTK view.
+AtkObject* atk_of_focus(wxWindow* w) {
+    if (!w) return nullptr;
+    GtkWidget* widget = static_cast<GtkWidget*>(w->GetHandle());
+    if (!widget || !GTK_IS_WIDGET(widget)) return nullptr;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(top)) {
+        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top))) return gtk_widget_get_accessible(focus);
+    }
+    return gtk_widget_get_accessible(widget);
+}
+}  // namespace
+
+void set_accessible_name(wxWindow* w, const std::string& name) {
+    if (AtkObject* a = atk_of(w)) atk_object_set_name(a, name.c_str());
+}
+
+void set_accessible_description(wxWindow* w, const std::string& description) {
+    if (AtkObject* a = atk_of(w)) atk_object_set_description(a, description.c_str());
+}
+
+std::string accessible_name(wxWindow* w) {
+    AtkObject* a = atk_of(w);
+    const char* s = a ? atk_object_get_name(a) : nullptr;
+    return s ? s : "";
+}
+
+std::string accessible_description(wxWindow* w) {
+    AtkObject* a = atk_of(w);
+    const char* s = a ? atk_object_get_description(a) : nullptr;
+    return s ? s : "";
+}
+
+void set_speech_observer(void (*observer)(const std::string&)) { g_observer = observer; }
+
+void speak(wxWindow* panel, const std::string& text) {
+    if (g_observer) g_observer(text);
+    AtkObject* target = atk_of(panel);
+    wxWindow* focus = wxWindow::FindFocus();
+    if (panel && focus && wxGetTopLevelParent(focus) != wxGetTopLevelParent(panel)) target = atk_of_focus(focus);
+    if (!target) return;
+    // ATK announces a description change only when there was one before.
+    if (!atk_object_get_description(target)) atk_object_set_description(target, "");
+    atk_object_set_description(target, text.c_str());
+}
+
+}  // namespace platform

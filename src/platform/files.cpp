@@ -1,0 +1,209 @@
+#include "platform/files.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+std::mutex g_dir_mutex;
+fs::path g_program_dir;
+
+fs::path exe_dir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::current_path(ec);
+    return exe.parent_path();
+}
+
+// Fresh sibling of `dest` made with O_EXCL; returns its fd.
+int open_sibling(const fs::path& dest, fs::path& tmp, mode_t mode, std::string* error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = dest;
+        tmp += ".kv" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".part";
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            if (error) *error = errno_text(errno);
+            return -1;
+        }
+    }
+    if (error) *error = errno_text(EEXIST);
+    return -1;
+}
+
+bool write_all(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+mode_t dest_mode(const fs::path& dest) {
+    struct stat st{};
+    if (::stat(dest.c_str(), &st) == 0) return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool copy_fd(int in, int out) {
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t r = ::read(in, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (r == 0) return true;
+        if (!write_all(out, buf, static_cast<size_t>(r))) return false;
+    }
+}
+
+bool copy_into_fd(const fs::path& src, int out, std::string* error) {
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        if (error) *error = errno_text(errno);
+        return false;
+    }
+    struct stat st{};
+    ::fstat(in, &st);
+    bool ok = copy_fd(in, out);
+    int err = errno;
+    if (ok) {
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out, times);
+    } else if (error) {
+        *error = errno_text(err);
+    }
+    ::close(in);
+    return ok;
+}
+
+}  // namespace
+
+fs::path program_dir() {
+    std::lock_guard lock(g_dir_mutex);
+    if (g_program_dir.empty()) g_program_dir = exe_dir();
+    return g_program_dir;
+}
+
+void set_program_dir(const fs::path& dir) {
+    std::lock_guard lock(g_dir_mutex);
+    g_program_dir = dir;
+}
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+std::optional<std::string> read_file(const fs::path& p, std::string* error) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = errno_text(errno);
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[1 << 14];
+    for (;;) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            if (error) *error = errno_text(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (r == 0) break;
+        out.append(buf, static_cast<size_t>(r));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool write_file_atomic(const fs::path& dest, const std::string& content, std::string* error) {
+    fs::path tmp;
+    int fd = open_sibling(dest, tmp, dest_mode(dest), error);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, content.data(), content.size()) && ::fsync(fd) == 0;
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tmp.c_str(), dest.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        if (error) *error = errno_text(err);
+    }
+    return ok;
+}
+
+bool copy_file_replacing(const fs::path& src, const fs::path& dest, std::string* error) {
+    std::error_code ec;
+    if (fs::exists(dest, ec) && fs::equivalent(src, dest, ec)) {
+        if (error) *error = "source and destination are the same file";
+        return false;
+    }
+    // Refuse early when the destination's folder cannot take a new file.
+    fs::path tmp;
+    int fd = open_sibling(dest, tmp, dest_mode(dest), error);
+    if (fd < 0) return false;
+    bool ok = copy_into_fd(src, fd, error);
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        if (error) *error = errno_text(errno);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        if (error) *error = errno_text(errno);
+    }
+    // A write-protected destination stays untouched, as the user expects.
+    // (Mode bits are checked too: root may write anything, yet a file without
+    // write bits is one the user marked read-only.)
+    struct stat dst{};
+    if (ok && ::stat(dest.c_str(), &dst) == 0 &&
+        ((dst.st_mode & 0222) == 0 || ::access(dest.c_str(), W_OK) != 0)) {
+        ok = false;
+        if (error) *error = errno_text(EACCES);
+    }
+    if (ok && ::rename(tmp.c_str(), dest.c_str()) != 0) {
+        ok = false;
+        if (error) *error = errno_text(errno);
+    }
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool copy_file_keep_times(const fs::path& src, const fs::path& dest, std::string* error) {
+    int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = errno_text(errno);
+        return false;
+    }
+    bool ok = copy_into_fd(src, fd, error);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        if (error) *error = errno_text(errno);
+    }
+    if (!ok) ::unlink(dest.c_str());
+    return ok;
+}
+
+void remove_quietly(const fs::path& p) {
+    if (p.empty()) return;
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+}  // namespace platform

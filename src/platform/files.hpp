@@ -1,0 +1,37 @@
+#pragma once
+// File helpers shared by every subsystem. Paths are native (UTF-8 on Debian).
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The folder of the running executable; tests may point it elsewhere.
+std::filesystem::path program_dir();
+void set_program_dir(const std::filesystem::path& dir);
+
+std::optional<std::string> read_file(const std::filesystem::path& p, std::string* error = nullptr);
+
+// Writes `content` to a fresh file in the destination's folder and renames it
+// over `dest`, keeping the destination's permissions: a failure half-way never
+// leaves a damaged file behind. Returns false with a reason in *error.
+bool write_file_atomic(const std::filesystem::path& dest, const std::string& content,
+                       std::string* error = nullptr);
+
+// Copies `src` to a fresh file beside `dest` (keeping the source's time
+// stamps and the destination's permissions when it exists) and renames it over
+// `dest`. Copying a file onto itself fails.
+bool copy_file_replacing(const std::filesystem::path& src, const std::filesystem::path& dest,
+                         std::string* error = nullptr);
+
+// Copies `src` to `dest` (which must not exist yet) keeping its time stamps.
+bool copy_file_keep_times(const std::filesystem::path& src, const std::filesystem::path& dest,
+                          std::string* error = nullptr);
+
+// Deletes a file; a failure is ignored.
+void remove_quietly(const std::filesystem::path& p);
+
+// A text for an errno value in the current locale.
+std::string errno_text(int err);
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+// Modal dialogs in tests. Include this header (never <wx/testing.h> directly)
+// so that wxTEST_DIALOG uses a hook that fails the test on an unexpected
+// dialog and cancels it instead of hanging.
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/dirdlg.h>
+#include <wx/modalhook.h>
+
+#include <atomic>
+
+class KvTestHook;
+#define wxTEST_DIALOG_HOOK_CLASS KvTestHook
+#include <wx/testing.h>
+
+namespace testing_support {
+// How many wxTEST_DIALOG blocks are active (the global fallback stays quiet then).
+inline std::atomic<int>& active_test_hooks() {
+    static std::atomic<int> n{0};
+    return n;
+}
+void process_gtk_events(int ms);
+}  // namespace testing_support
+
+class KvTestHook : public wxTestingModalHook {
+public:
+    KvTestHook(const char* file, int line, const char* func) : wxTestingModalHook(file, line, func) {
+        ++testing_support::active_test_hooks();
+    }
+    ~KvTestHook() override { --testing_support::active_test_hooks(); }
+
+protected:
+    int Enter(wxDialog* dlg) override {
+        int rc = wxTestingModalHook::Enter(dlg);
+        return rc == wxID_NONE ? wxID_CANCEL : rc;
+    }
+    void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg.utf8_string(); }
+};
+
+// A file dialog answered with `path`. GTK applies a path asynchronously, so
+// the expectation waits until the dialog reports it.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog> {
+public:
+    explicit ExpectFileDialog(const wxString& path, int id = wxID_OK) : m_path(path), m_id(id) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override {
+        if (m_id == wxID_OK) {
+            dlg->SetPath(m_path);
+            for (int i = 0; i < 200 && dlg->GetPath() != m_path; ++i) testing_support::process_gtk_events(10);
+        }
+        return m_id;
+    }
+
+private:
+    wxString m_path;
+    int m_id;
+};
+
+class ExpectDirDialog : public wxExpectModalBase<wxDirDialog> {
+public:
+    explicit ExpectDirDialog(const wxString& path, int id = wxID_OK) : m_path(path), m_id(id) {}
+
+protected:
+    int OnInvoked(wxDirDialog* dlg) const override {
+        if (m_id == wxID_OK) {
+            dlg->SetPath(m_path);
+            for (int i = 0; i < 200 && dlg->GetPath() != m_path; ++i) testing_support::process_gtk_events(10);
+        }
+        return m_id;
+    }
+
+private:
+    wxString m_path;
+    int m_id;
+};
