@@ -11,6 +11,19 @@
 #include "i18n/catalogue.hpp"
 #include "platform/accessibility.hpp"
 
+namespace {
+// The panel itself takes the focus (a plain wxPanel hands it on to its first
+// focusable child, the log): the screen reader reads the panel's name and the
+// status description from here after every command.
+class MainPanel : public wxPanel {
+public:
+    using wxPanel::wxPanel;
+    void SetFocus() override { SetFocusIgnoringChildren(); }
+    bool AcceptsFocus() const override { return true; }
+    bool AcceptsFocusFromKeyboard() const override { return true; }
+};
+}  // namespace
+
 MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, wxs(get_app_name()), wxDefaultPosition, wxSize(720, 340)) {
     _cfg = ucitaj_config();
     _tema = _cfg.get("Podesavanja", "tema").value_or("tamna");
@@ -33,7 +46,7 @@ MainFrame::~MainFrame() {
 }
 
 void MainFrame::_build_panel() {
-    panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxWANTS_CHARS);
+    panel = new MainPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxWANTS_CHARS);
     // Orca ignores the focus of a nameless panel; the empty description lets
     // later descriptions (the spoken statuses) be announced.
     platform::set_accessible_name(panel, get_app_name());
@@ -43,7 +56,9 @@ void MainFrame::_build_panel() {
     auto label = [&](const std::string& text) {
         auto* l = new wxStaticText(panel, wxID_ANY, wxs(text));
         l->SetFont(big);
-        if (!text.empty()) platform::set_accessible_name(l, text);
+        // An explicit name from the start, also when empty: ATK announces a
+        // later name change only when a name was set before.
+        platform::set_accessible_name(l, text);
         return l;
     };
     lbl_file = label(t("Nije otvorena nijedna datoteka."));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
@@ -31,17 +32,18 @@ namespace testing_support {
 
 namespace {
 fs::path root_scratch() {
-    static fs::path root = [] {
+    // Deliberately leaked: the exit handler below runs after static destructors.
+    static const fs::path* root = [] {
         std::string templ = (fs::temp_directory_path() / "kelvora-tests-XXXXXX").string();
         char* made = ::mkdtemp(templ.data());
-        fs::path p = made ? fs::path(made) : fs::temp_directory_path();
+        auto* p = new fs::path(made ? fs::path(made) : fs::temp_directory_path() / "kelvora-tests");
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(root_scratch(), ec);
         });
         return p;
     }();
-    return root;
+    return *root;
 }
 std::atomic<int> g_counter{0};
 }  // namespace
@@ -172,6 +174,54 @@ std::string label_text(wxWindow* w) { return u8(w->GetLabel()); }
 std::vector<std::string>& unexpected_dialogs() {
     static std::vector<std::string> list;
     return list;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv) {
+    out_ = scratch_dir("bg") / "out";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) pid_ = pid;
+    posix_spawn_file_actions_destroy(&fa);
+}
+
+BackgroundProgram::~BackgroundProgram() {
+    if (running()) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+    }
+}
+
+bool BackgroundProgram::running() {
+    if (pid_ <= 0 || status_ != -1) return false;
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = st;
+        return false;
+    }
+    return true;
+}
+
+std::string BackgroundProgram::output() const { return platform::read_file(out_).value_or(""); }
+
+int BackgroundProgram::wait(std::chrono::milliseconds timeout) {
+    pump_until([&] { return !running(); }, timeout);
+    if (running()) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        return -1;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
 }  // namespace testing_support

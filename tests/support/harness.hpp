@@ -69,3 +69,22 @@ std::string label_text(class wxWindow* w);
 std::vector<std::string>& unexpected_dialogs();
 
 }  // namespace testing_support
+
+namespace testing_support {
+// A program running beside the test (no shell) whose output is collected in a
+// file; the test keeps pumping its own event loop meanwhile.
+class BackgroundProgram {
+public:
+    explicit BackgroundProgram(const std::vector<std::string>& argv);
+    ~BackgroundProgram();
+    bool running();
+    std::string output() const;
+    // Pumps the event loop until the program ends (or the time-out kills it).
+    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+private:
+    int pid_ = -1;
+    int status_ = -1;
+    std::filesystem::path out_;
+};
+}  // namespace testing_support

@@ -1,0 +1,51 @@
+// What a screen reader sees of the main window, read through AT-SPI by a
+// separate client process.
+#include <unistd.h>
+#include <wx/stattext.h>
+
+#include "app/main_frame.hpp"
+#include "support/harness.hpp"
+
+using namespace testing_support;
+
+namespace {
+std::string probe_script() { return std::string(KELVORA_SOURCE_DIR) + "/tests/support/atspi_probe.py"; }
+
+bool has_line(const std::string& out, const std::string& line) {
+    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+}
+}  // namespace
+
+class AccessibilityTest : public FrameTest {};
+
+TEST_F(AccessibilityTest, EveryLabelIsExposedWithItsTextAsName) {
+    BackgroundProgram probe({"/usr/bin/python3", probe_script(), "tree", std::to_string(getpid())});
+    ASSERT_EQ(probe.wait(), 0) << probe.output();
+    const std::string out = probe.output();
+    for (const char* line : {"label|Nije otvorena nijedna datoteka.|", "label|Trajanje: —|", "label|Početni marker: —|",
+                             "label|Završni marker: —|", "label|Pozicija: 00:00:00|", "label|Dnevnik događaja:|",
+                             "panel|Kelvora 3.0|", "frame|Kelvora 3.0|"})
+        EXPECT_TRUE(has_line(out, line)) << line << "\n" << out;
+    EXPECT_NE(out.find("|Dnevnik događaja|"), std::string::npos) << out;
+}
+
+TEST_F(AccessibilityTest, StatusAndProgressRaiseTheEventsTheScreenReaderSpeaks) {
+    BackgroundProgram probe({"/usr/bin/python3", probe_script(), "listen", std::to_string(getpid()), "4"});
+    ASSERT_TRUE(pump_until([&] { return probe.output().find("READY") != std::string::npos; }, std::chrono::seconds(15)))
+        << probe.output();
+    pump_for(300);
+    frame->_status("Segment obrisan.");
+    frame->_status("Segment obrisan.");
+    frame->_progress(12, 100);
+    frame->_progress(13, 100);
+    frame->_progress(20, 100);
+    probe.wait();
+    const std::string out = probe.output();
+    size_t first = out.find("description|panel|Segment obrisan.");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find("description|panel|Segment obrisan.", first + 1), std::string::npos) << "said once only\n" << out;
+    EXPECT_NE(out.find("name|label|Segment obrisan."), std::string::npos) << out;
+    EXPECT_NE(out.find("name|label|Obrada 12 procenata"), std::string::npos) << out;
+    EXPECT_NE(out.find("name|label|Obrada 20 procenata"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Obrada 13"), std::string::npos) << out;
+}
