@@ -4,6 +4,7 @@
 
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
+#include "i18n/catalogue.hpp"
 #include "platform/accessibility.hpp"
 #include "support/harness.hpp"
 
@@ -25,4 +26,23 @@ TEST_F(FrameTest, StartsWithEmptyDocumentAndSerbianLabels) {
     EXPECT_EQ(frame->_tema, "tamna");
     EXPECT_EQ(platform::accessible_name(frame->lbl_file), "Nije otvorena nijedna datoteka.");
     EXPECT_EQ(platform::accessible_name(frame->panel), "Kelvora 3.0");
+}
+
+TEST_F(FrameTest, LabelsFollowTheDisplayLanguage) {
+    const struct {
+        const char* code;
+        const char* file;
+        const char* title;
+    } cases[] = {{"en", "No file is open.", "Kelvora 3.0"}, {"de", "Keine Datei geöffnet.", "Kelvora 3.0"}};
+    for (const auto& c : cases) {
+        load_language(c.code);
+        frame->_zatvaranje = true;
+        frame->Destroy();
+        frame = new MainFrame();
+        pump_for(20);
+        EXPECT_EQ(label_text(frame->lbl_file), c.file);
+        EXPECT_EQ(u8(frame->GetTitle()), c.title);
+        EXPECT_NE(label_text(frame->lbl_in), "Početni marker: —");
+        EXPECT_NE(label_text(frame->lbl_dnevnik), "Dnevnik događaja:");
+    }
 }
