@@ -1,6 +1,11 @@
+// The menus, the accelerator table and the key hook. Every command sits in
+// the menu bar (so the screen reader can read it with its key); the hook runs
+// most commands itself and passes on only the keys it does not handle.
+#include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 
+#include "app/key_dispatch.hpp"
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "i18n/catalogue.hpp"
@@ -18,29 +23,276 @@ void MainFrame::_submenu(wxMenuBar* menubar, wxMenu* submenu, const std::string&
     _submenu_originals.emplace_back(pos, original_text);
 }
 
+void MainFrame::_make_menu_ids() {
+    for (int* id : {&id_open, &id_save, &id_saveas, &id_shrink_file, &id_close, &id_ffmpeg_putanja, &id_exit,
+                    &id_undo, &id_redo, &id_selall, &id_mark_in, &id_mark_out, &id_trim, &id_kopiraj, &id_iseci,
+                    &id_zalepi, &id_delete, &id_goto, &id_uvecaj, &id_spoji_marker_in, &id_spoji_marker_out,
+                    &id_spoji_pocetak, &id_spoji_kraj, &id_spoji_vise, &id_dodaj_sliku, &id_dodaj_tekst,
+                    &id_dodaj_audio, &id_dodaj_titl, &id_greska_start, &id_greska_end, &id_greske_lista,
+                    &id_greske_brisi, &id_dodaj_oznaku, &id_lista_oznaka, &id_podeli_oznake, &id_obrisi_oznake,
+                    &id_dodaj_tisinu, &id_ukloni_tisinu, &id_playpause, &id_stop, &id_zabelezi, &id_idi_poz,
+                    &id_back1, &id_fwd1, &id_back5, &id_fwd5, &id_back30, &id_fwd30, &id_back60, &id_fwd60,
+                    &id_go_start, &id_go_end, &id_auto_fix, &id_normalize, &id_denoise, &id_boost, &id_bassboost,
+                    &id_compress, &id_speed125, &id_speed150, &id_speed200, &id_speed_normal, &id_extract,
+                    &id_fadeout, &id_fadein, &id_stereo_to_mono, &id_mono_to_stereo, &id_auto_trim,
+                    &id_brightness, &id_crop_auto, &id_stabilize, &id_auto_orient, &id_rot90, &id_rot180,
+                    &id_rot270, &id_tema_svetla, &id_tema_tamna, &id_izaberi_jezik, &id_help, &id_help_web,
+                    &id_accel_rot90, &id_accel_rot180, &id_accel_rot270}) {
+        if (*id == 0) *id = wxWindow::NewControlId();
+    }
+}
+
 void MainFrame::_build_menu() {
     _menu_item_originals.clear();
     _submenu_originals.clear();
+    _make_menu_ids();
     auto* bar = new wxMenuBar();
+    auto on = [this](int id, void (MainFrame::*handler)(wxCommandEvent&)) { Bind(wxEVT_MENU, handler, this, id); };
 
+    // Each menu lists its items top to bottom; a subsystem adds its items at
+    // its place in this order with _mi and binds its handler beside them.
+
+    // 1. Datoteka: Otvori, Sačuvaj, Sačuvaj kao, —, Smanji veličinu fajla, —,
+    //    Zatvori fajl, —, Podesi putanju do FFmpeg-a, —, Izlaz.
+    auto* datoteka = new wxMenu();
+    _mi(datoteka, id_open, "&Otvori\tCtrl+O");
+    on(id_open, &MainFrame::on_open);
+    _mi(datoteka, id_save, "&Sačuvaj\tCtrl+S");
+    on(id_save, &MainFrame::on_save);
+    _mi(datoteka, id_saveas, "Sačuvaj &kao…\tCtrl+Shift+S");
+    on(id_saveas, &MainFrame::on_save_as);
+    datoteka->AppendSeparator();
+    // (size reduction: "Smanji &veličinu fajla\tAlt+Shift+1", then a separator)
+    _mi(datoteka, id_close, "&Zatvori fajl\tCtrl+W");
+    on(id_close, &MainFrame::on_close_file);
+    datoteka->AppendSeparator();
+    _mi(datoteka, id_ffmpeg_putanja, "Podesi putanju do &FFmpeg-a…");
+    on(id_ffmpeg_putanja, &MainFrame::on_podesi_ffmpeg_putanju);
+    datoteka->AppendSeparator();
+    _mi(datoteka, id_exit, "&Izlaz\tAlt+F4");
+    on(id_exit, &MainFrame::on_izlaz_meni);
+    _submenu(bar, datoteka, "&Datoteka");
+
+    // 2. Uređivanje: Poništi, Vrati, —, Selektuj sve, —, Početni marker,
+    //    Završni marker, Trim, —, Kopiraj, Iseci, Zalepi, Obriši, —,
+    //    Idi na vreme, —, Uvećaj označeno.
+    auto* uredjivanje = new wxMenu();
+    _mi(uredjivanje, id_undo, "&Poništi\tCtrl+Z");
+    on(id_undo, &MainFrame::on_undo);
+    _mi(uredjivanje, id_redo, "&Vrati\tCtrl+Y");
+    on(id_redo, &MainFrame::on_redo);
+    uredjivanje->AppendSeparator();
+    _mi(uredjivanje, id_selall, "Selektuj &sve\tCtrl+Shift+Y");
+    on(id_selall, &MainFrame::on_select_all);
+    uredjivanje->AppendSeparator();
+    _mi(uredjivanje, id_mark_in, "&Početni marker  [Ctrl+Shift+Q]");
+    on(id_mark_in, &MainFrame::on_mark_in);
+    _mi(uredjivanje, id_mark_out, "Za&vršni marker  [Ctrl+Shift+E]");
+    on(id_mark_out, &MainFrame::on_mark_out);
+    _mi(uredjivanje, id_trim, "&Trim (zadrži između markera)\tCtrl+T");
+    on(id_trim, &MainFrame::on_trim);
+    uredjivanje->AppendSeparator();
+    _mi(uredjivanje, id_kopiraj, "&Kopiraj selektovano\tCtrl+Shift+C");
+    on(id_kopiraj, &MainFrame::on_kopiraj_seg);
+    _mi(uredjivanje, id_iseci, "&Iseci selektovano\tCtrl+Shift+X");
+    on(id_iseci, &MainFrame::on_iseci_seg);
+    _mi(uredjivanje, id_zalepi, "&Zalepi selektovano\tCtrl+Shift+V");
+    on(id_zalepi, &MainFrame::on_zalepi_seg);
+    _mi(uredjivanje, id_delete, "&Obriši selektovano\tDel");
+    on(id_delete, &MainFrame::on_delete_seg);
+    uredjivanje->AppendSeparator();
+    _mi(uredjivanje, id_goto, "&Idi na vreme\tCtrl+G");
+    on(id_goto, &MainFrame::on_goto);
+    // (a separator and "&Uvećaj označeno  [Alt+Shift+Z]" go here)
+    _submenu(bar, uredjivanje, "&Uređivanje");
+
+    // 3. Spajanje, 4. Ubacivanje go here.
+
+    // 5. Greške.
+    auto* greske_meni = new wxMenu();
+    _mi(greske_meni, id_greska_start, "Označi &početak greške  [Ctrl+Shift+N]");
+    on(id_greska_start, &MainFrame::on_greska_start);
+    _mi(greske_meni, id_greska_end, "Označi &kraj greške  [Ctrl+Shift+M]");
+    on(id_greska_end, &MainFrame::on_greska_end);
+    greske_meni->AppendSeparator();
+    _mi(greske_meni, id_greske_lista, "&Lista grešaka\tCtrl+L");
+    on(id_greske_lista, &MainFrame::on_greske_lista);
+    greske_meni->AppendSeparator();
+    _mi(greske_meni, id_greske_brisi, "&Obriši sve greške iz datoteke  [Ctrl+Shift+Del]");
+    on(id_greske_brisi, &MainFrame::on_greske_brisi);
+    _submenu(bar, greske_meni, "&Greške");
+
+    // 6. Oznake.
+    auto* oznake_meni = new wxMenu();
+    _mi(oznake_meni, id_dodaj_oznaku, "&Dodaj oznaku  [Ctrl+Q]");
+    on(id_dodaj_oznaku, &MainFrame::on_dodaj_oznaku);
+    _mi(oznake_meni, id_lista_oznaka, "&Lista oznaka  [Ctrl+Shift+L]");
+    on(id_lista_oznaka, &MainFrame::on_lista_oznaka);
+    oznake_meni->AppendSeparator();
+    _mi(oznake_meni, id_podeli_oznake, "&Podeli po oznakama  [Alt+Shift+P]");
+    on(id_podeli_oznake, &MainFrame::on_podeli_oznake);
+    oznake_meni->AppendSeparator();
+    _mi(oznake_meni, id_obrisi_oznake, "&Obriši sve oznake  [Alt+Shift+M]");
+    on(id_obrisi_oznake, &MainFrame::on_obrisi_oznake);
+    _submenu(bar, oznake_meni, "&Oznake");
+
+    // 7. Tišine goes here.
+
+    // 8. Puštanje.
+    auto* pustanje = new wxMenu();
+    _mi(pustanje, id_playpause, "&Pusti / Pauziraj\tSpace");
+    on(id_playpause, &MainFrame::on_play_pause);
+    _mi(pustanje, id_stop, "&Zaustavi\tF5");
+    on(id_stop, &MainFrame::on_stop);
+    pustanje->AppendSeparator();
+    _mi(pustanje, id_zabelezi, "Za&beleži poziciju\tCtrl+F2");
+    on(id_zabelezi, &MainFrame::on_zabelezi);
+    _mi(pustanje, id_idi_poz, "&Idi na zabeleženu poziciju\tF2");
+    on(id_idi_poz, &MainFrame::on_idi_poz);
+    _submenu(bar, pustanje, "&Puštanje");
+
+    // 9. Navigacija.
+    auto* navigacija = new wxMenu();
+    const struct {
+        int* id;
+        const char* label;
+        int delta;
+    } steps[] = {
+        {&id_back1, "1 sek unazad  [leva strelica]", -1},
+        {&id_fwd1, "1 sek unapred  [desna strelica]", 1},
+        {&id_back5, "5 sek unazad  [Ctrl+leva strelica]", -5},
+        {&id_fwd5, "5 sek unapred  [Ctrl+desna strelica]", 5},
+        {&id_back30, "30 sek unazad  [Ctrl+Shift+leva strelica]", -30},
+        {&id_fwd30, "30 sek unapred  [Ctrl+Shift+desna strelica]", 30},
+        {&id_back60, "60 sek unazad  [Alt+leva strelica]", -60},
+        {&id_fwd60, "60 sek unapred  [Alt+desna strelica]", 60},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        if (i > 0 && i % 2 == 0) navigacija->AppendSeparator();
+        _mi(navigacija, *steps[i].id, steps[i].label);
+        int delta = steps[i].delta;
+        Bind(wxEVT_MENU, [this, delta](wxCommandEvent&) { _seek(delta); }, *steps[i].id);
+    }
+    navigacija->AppendSeparator();
+    _mi(navigacija, id_go_start, "Na početak  [Ctrl+Home]");
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { _seek_to(0.0, t("Skok na početak")); }, id_go_start);
+    _mi(navigacija, id_go_end, "Na kraj  [Ctrl+End]");
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { _seek_to(duration.value_or(0.0), t("Skok na kraj")); }, id_go_end);
+    _submenu(bar, navigacija, "&Navigacija");
+
+    // 10. Audio efekti, 11. Video efekti go here.
+
+    // 12. Teme.
     auto* teme = new wxMenu();
-    if (id_tema_svetla == 0) id_tema_svetla = wxWindow::NewControlId();
-    if (id_tema_tamna == 0) id_tema_tamna = wxWindow::NewControlId();
     _item_tema_svetla = teme->AppendRadioItem(id_tema_svetla, wxs(t("&Svetla tema")));
     _item_tema_tamna = teme->AppendRadioItem(id_tema_tamna, wxs(t("&Tamna tema")));
     _menu_item_originals[id_tema_svetla] = "&Svetla tema";
     _menu_item_originals[id_tema_tamna] = "&Tamna tema";
     _item_tema_tamna->Check(true);
     _submenu(bar, teme, "&Teme");
+    on(id_tema_svetla, &MainFrame::on_tema_svetla);
+    on(id_tema_tamna, &MainFrame::on_tema_tamna);
+
+    // 13. Jezik, 14. Pomoć go here.
 
     SetMenuBar(bar);
-    Bind(wxEVT_MENU, &MainFrame::on_tema_svetla, this, id_tema_svetla);
-    Bind(wxEVT_MENU, &MainFrame::on_tema_tamna, this, id_tema_tamna);
+    if (_tema == "tamna") {
+        _item_tema_tamna->Check(true);
+    } else {
+        _item_tema_svetla->Check(true);
+    }
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::on_exit, this);
 }
 
 void MainFrame::_bind_keys() {
     Bind(wxEVT_CHAR_HOOK, &MainFrame::_on_key, this);
+    Bind(wxEVT_TIMER, &MainFrame::_on_play_tick, this, _play_timer.GetId());
+    // Keys that some of these commands also have in the hook reach the hook
+    // first; the table serves the rest (Alt+Shift+1).
+    wxAcceleratorEntry entries[] = {
+        {wxACCEL_ALT | wxACCEL_SHIFT, '1', id_shrink_file},
+        {wxACCEL_ALT | wxACCEL_SHIFT, '2', id_brightness},
+        {wxACCEL_ALT | wxACCEL_SHIFT, '3', id_crop_auto},
+        {wxACCEL_ALT | wxACCEL_SHIFT, '7', id_stabilize},
+        {wxACCEL_ALT | wxACCEL_SHIFT, '8', id_auto_orient},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'W', id_auto_trim},
+        {wxACCEL_ALT | wxACCEL_SHIFT, '4', id_accel_rot90},
+        {wxACCEL_ALT | wxACCEL_SHIFT, '5', id_accel_rot180},
+        {wxACCEL_ALT | wxACCEL_SHIFT, '6', id_accel_rot270},
+        {wxACCEL_CTRL, 'Q', id_dodaj_oznaku},
+        {wxACCEL_CTRL, 'L', id_greske_lista},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'L', id_lista_oznaka},
+        {wxACCEL_ALT | wxACCEL_SHIFT, 'P', id_podeli_oznake},
+        {wxACCEL_ALT | wxACCEL_SHIFT, 'M', id_obrisi_oznake},
+        {wxACCEL_ALT | wxACCEL_SHIFT, 'Z', id_uvecaj},
+        {wxACCEL_CTRL, WXK_F9, id_stereo_to_mono},
+        {wxACCEL_CTRL, WXK_F10, id_mono_to_stereo},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
     panel->SetFocus();
 }
 
-void MainFrame::_on_key(wxKeyEvent& event) { event.Skip(); }
+namespace {
+
+// The toolkit's key code in the terms of the dispatch rules.
+int key_of(int code) {
+    switch (code) {
+        case WXK_SPACE: case WXK_NUMPAD_SPACE: return keys::SPACE;
+        case WXK_F1: return keys::F1;
+        case WXK_F2: return keys::F2;
+        case WXK_F3: return keys::F3;
+        case WXK_F5: return keys::F5;
+        case WXK_F9: return keys::F9;
+        case WXK_F10: return keys::F10;
+        case WXK_DELETE: case WXK_NUMPAD_DELETE: return keys::DELETE_KEY;
+        case WXK_LEFT: case WXK_NUMPAD_LEFT: return keys::LEFT;
+        case WXK_RIGHT: case WXK_NUMPAD_RIGHT: return keys::RIGHT;
+        case WXK_HOME: case WXK_NUMPAD_HOME: return keys::HOME;
+        case WXK_END: case WXK_NUMPAD_END: return keys::END;
+        default: break;
+    }
+    if (code >= 'a' && code <= 'z') return code - 'a' + 'A';
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return code;
+    return -1;  // nothing the hook handles
+}
+
+}  // namespace
+
+void MainFrame::_on_key(wxKeyEvent& event) {
+    int key = key_of(event.GetKeyCode());
+    KeyAction action = key < 0 ? KeyAction{} : dispatch_key(key, event.ControlDown(), event.ShiftDown(), event.AltDown());
+    if (action.cmd == KeyCmd::Swallow) return;
+    // Handlers called from here get no event of their own.
+    wxCommandEvent ev;
+    switch (action.cmd) {
+        // One case per command whose handler exists; a subsystem adds its
+        // case when it adds its handler. Commands without a case go on to
+        // the menus and the accelerator table.
+        case KeyCmd::Goto: on_goto(ev); return;
+        case KeyCmd::CloseFile: on_close_file(ev); return;
+        case KeyCmd::PlayPause: on_play_pause(ev); return;
+        case KeyCmd::Stop: on_stop(ev); return;
+        case KeyCmd::Zabelezi: on_zabelezi(ev); return;
+        case KeyCmd::IdiPoz: on_idi_poz(ev); return;
+        case KeyCmd::Seek: _seek(static_cast<int>(action.number)); return;
+        case KeyCmd::GreskaStart: on_greska_start(ev); return;
+        case KeyCmd::GreskaEnd: on_greska_end(ev); return;
+        case KeyCmd::GreskeLista: on_greske_lista(ev); return;
+        case KeyCmd::GreskeBrisi: on_greske_brisi(ev); return;
+        case KeyCmd::DodajOznaku: on_dodaj_oznaku(ev); return;
+        case KeyCmd::ListaOznaka: on_lista_oznaka(ev); return;
+        case KeyCmd::ObrisiOznake: on_obrisi_oznake(ev); return;
+        case KeyCmd::PodeliOznake: on_podeli_oznake(ev); return;
+        case KeyCmd::GoStart: _seek_to(0.0, t("Skok na početak")); return;
+        case KeyCmd::GoEnd: _seek_to(duration.value_or(0.0), t("Skok na kraj")); return;
+        case KeyCmd::SelectAll: on_select_all(ev); return;
+        case KeyCmd::KopirajSeg: on_kopiraj_seg(ev); return;
+        case KeyCmd::IseciSeg: on_iseci_seg(ev); return;
+        case KeyCmd::ZalepiSeg: on_zalepi_seg(ev); return;
+        case KeyCmd::MarkIn: on_mark_in(ev); return;
+        case KeyCmd::MarkOut: on_mark_out(ev); return;
+        case KeyCmd::Trim: on_trim(ev); return;
+        case KeyCmd::DeleteSeg: on_delete_seg(ev); return;
+        default: event.Skip(); return;
+    }
+}

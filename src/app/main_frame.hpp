@@ -118,18 +118,162 @@ public:
     void _build_menu();
     void _bind_keys();
     void _on_key(wxKeyEvent& event);
+    // Identifiers of every menu item, made before the menus are built so that
+    // the accelerator table can name them. Each subsystem appends its items
+    // in commands.cpp with _mi(menu, id_x, "…") and binds its handler there.
+    int id_open = 0, id_save = 0, id_saveas = 0, id_shrink_file = 0, id_close = 0, id_ffmpeg_putanja = 0,
+        id_exit = 0;
+    int id_selall = 0, id_mark_in = 0, id_mark_out = 0, id_trim = 0, id_kopiraj = 0, id_iseci = 0,
+        id_zalepi = 0, id_delete = 0, id_goto = 0, id_uvecaj = 0;
+    int id_spoji_marker_in = 0, id_spoji_marker_out = 0, id_spoji_pocetak = 0, id_spoji_kraj = 0,
+        id_spoji_vise = 0;
+    int id_dodaj_sliku = 0, id_dodaj_tekst = 0, id_dodaj_audio = 0, id_dodaj_titl = 0;
+    int id_greska_start = 0, id_greska_end = 0, id_greske_lista = 0, id_greske_brisi = 0;
+    int id_dodaj_oznaku = 0, id_lista_oznaka = 0, id_podeli_oznake = 0, id_obrisi_oznake = 0;
+    int id_dodaj_tisinu = 0, id_ukloni_tisinu = 0;
+    int id_playpause = 0, id_stop = 0, id_zabelezi = 0, id_idi_poz = 0;
+    int id_back1 = 0, id_fwd1 = 0, id_back5 = 0, id_fwd5 = 0, id_back30 = 0, id_fwd30 = 0, id_back60 = 0,
+        id_fwd60 = 0, id_go_start = 0, id_go_end = 0;
+    int id_auto_fix = 0, id_normalize = 0, id_denoise = 0, id_boost = 0, id_bassboost = 0, id_compress = 0,
+        id_speed125 = 0, id_speed150 = 0, id_speed200 = 0, id_speed_normal = 0, id_extract = 0, id_fadeout = 0,
+        id_fadein = 0, id_stereo_to_mono = 0, id_mono_to_stereo = 0, id_auto_trim = 0;
+    int id_brightness = 0, id_crop_auto = 0, id_stabilize = 0, id_auto_orient = 0, id_rot90 = 0, id_rot180 = 0,
+        id_rot270 = 0;
+    int id_izaberi_jezik = 0, id_help = 0, id_help_web = 0;
+    // Accelerator entries for Alt+Shift+4/5/6 that run nothing (the hook runs
+    // the rotations).
+    int id_accel_rot90 = 0, id_accel_rot180 = 0, id_accel_rot270 = 0;
+    void _make_menu_ids();
 
     // ---- media engine (media/) -------------------------------------------
+    // The FFmpeg path dialog "Putanja do FFmpeg-a" (media/ffmpeg_path_dialog.cpp).
+    void on_podesi_ffmpeg_putanju(wxCommandEvent& event);
+    // {program dir}/ffmpeg/bin/ffplay, else the bare name "ffplay" when the
+    // search path has it, else no value (media/ffmpeg_tools.hpp: ffplay_path).
+    std::optional<std::string> _ffplay_path();
+    // The failure dialog "FFmpeg greška:" with the excerpt of `err`, then the
+    // status "Greška pri obradi." with the error sound (media/ffmpeg_error.cpp).
+    void _ffmpeg_error(const std::string& err);
+    // Encoder arguments for the output extension `ext` (with its dot); `src`
+    // decides the H.264 quality by its bit rate (empty: crf 22); `stream_copy`
+    // asks for the copy lists of the audio rows (media/encoding.hpp).
+    std::vector<std::string> _kodek_za_ext(const std::string& ext, const std::string& src = "",
+                                           bool stream_copy = false);
+    // "audio" or "video" by extension (media/encoding.hpp: tip_fajla).
+    std::string _tip_fajla(const std::string& ext);
 
     // ---- opening, closing, exit (app/open_close.cpp) ---------------------
+    void on_open(wxCommandEvent& event);
+    void _load(const std::string& path);
+    void on_close_file(wxCommandEvent& event);
+    void on_exit(wxCloseEvent& event);
+    void on_izlaz_meni(wxCommandEvent& event);
+    bool _ask_discard();
+    void _zatvori();
+    // Deletes the given files on a background thread (each failure ignored).
+    static void _pocisti_temp(std::vector<std::string> paths);
+    // The working copy's file name suffix for an opened file: ".work" + its
+    // extension as written.
+    static std::string _radna_kopija_sufiks(const std::string& path);
 
     // ---- saving and export (app/save_commands.cpp) -----------------------
+    void on_save(wxCommandEvent& event);
+    void on_save_as(wxCommandEvent& event);
+    void _do_cut(const std::string& dest);
 
     // ---- preview and navigation (playback/) ------------------------------
+    void on_play_pause(wxCommandEvent& event);
+    void on_stop(wxCommandEvent& event);
+    // Starts playback from the cursor; false when nothing was started (the
+    // reason has been reported).
+    bool _start_ffplay();
+    void _stop_ffplay();
+    std::vector<std::pair<double, double>> _segmenti_bez_gresaka(double od_pozicije = 0.0) const;
+    void _on_play_tick(wxTimerEvent& event);
+    // Starts decoder and player for one piece; false (with the reason) when a
+    // start fails.
+    bool _start_pipe(double start, std::optional<double> length, std::string* error);
+    // Shows "Pozicija: {0}" for the cursor.
+    void _show_pos();
+    // The player's error output read so far (its tail): it tells whether the
+    // player found an audio device.
+    std::string _ffplay_err;
+    // Drains the player's error output; true when it says nothing was played.
+    bool _ffplay_failed();
+    void _seek(int delta);
+    void _seek_to(double pos, const std::string& poruka = {});
+    void on_goto(wxCommandEvent& event);
+    void on_zabelezi(wxCommandEvent& event);
+    void on_idi_poz(wxCommandEvent& event);
+    // The bookmark file beside the opened file (annotations/bookmark.cpp).
+    std::optional<std::string> _putanja_obelezivaca() const;
+    void _sacuvaj_obelezivac();
+    std::optional<double> _ucitaj_obelezivac() const;
 
     // ---- markers, trim, clipboard, undo (editing/) ------------------------
+    // Undo history (editing/undo.cpp). A backup is a hard link to the working
+    // copy (it is only ever replaced by a rename), a copy where linking fails.
+    void _napravi_backup(const std::string& opis, bool menja_fajl = true);
+    void _ocisti_undo_stek(std::vector<UndoEntry>& stek);
+    UndoEntry _primeni_stavku(const UndoEntry& stavka);
+    void on_undo(wxCommandEvent& event);
+    void on_redo(wxCommandEvent& event);
+    void _vrati_kursor_na_poznato(double pozicija_pre);
+    void _osvezi_undo_meni();
+    int id_undo = 0;
+    int id_redo = 0;
+    // Markers and the selection checks (editing/markers.cpp).
+    void on_mark_in(wxCommandEvent& event);
+    void on_mark_out(wxCommandEvent& event);
+    void on_select_all(wxCommandEvent& event);
+    bool _check_markers();
+    bool _check_markers_ili_sve();
+    void _prikazi_markere();  // both marker labels from the fields
+    void _log_markeri_ok();
+    bool _ima_fajl() const;
+    void _zaustavi_pregled();  // stops the timer, the player and the clock
+    // Trim and deletion (editing/trim_commands.cpp).
+    void on_trim(wxCommandEvent& event);
+    void on_delete_seg(wxCommandEvent& event);
+    void _obrisi_segment_interno();
+    void _posle_brisanja(const std::string& src);
+    // Segment clipboard (editing/clipboard_commands.cpp).
+    void on_kopiraj_seg(wxCommandEvent& event);
+    void on_iseci_seg(wxCommandEvent& event);
+    void _obrisi_posle_isecanja();
+    void on_zalepi_seg(wxCommandEvent& event);
+    // Ends an edit chain: clears the busy flag; false (after deleting
+    // `stale_output`) when the document changed since `generacija`.
+    bool _kraj_obrade(unsigned long generacija, const std::string& stale_output = {});
+    // Renames a job result over the working copy; reports "Greška pri zameni".
+    bool _zameni_radnu_kopiju(const std::string& result);
+    // (The menu identifiers live with the command table above.)
 
     // ---- annotations (annotations/) --------------------------------------
+    // The errors file and the cue point file beside the opened file
+    // (annotations/annotation_commands.cpp): written at exit and after a
+    // delete in a list, read right after a file is opened.
+    std::optional<std::string> _putanja_greske() const;
+    std::optional<std::string> _putanja_oznake() const;
+    void _sacuvaj_greske_i_oznake();
+    void _ucitaj_greske_i_oznake();
+    // Error marks, the errors list and their removal (annotations/error_commands.cpp).
+    void on_greska_start(wxCommandEvent& event);
+    void on_greska_end(wxCommandEvent& event);
+    void on_greske_lista(wxCommandEvent& event);
+    void _on_greske_lista_impl();
+    void on_greske_brisi(wxCommandEvent& event);
+    void _izvrsi_brisanje_gresaka();
+    void _izvrsi_brisanje_gresaka_audio(const std::string& src, const std::string& ext,
+                                        const std::vector<std::pair<double, double>>& segmenti);
+    void _izvrsi_brisanje_gresaka_video(const std::string& src, const std::string& ext,
+                                        const std::vector<std::pair<double, double>>& segmenti);
+    // Cue points, their list and the split (annotations/cue_commands.cpp).
+    void on_dodaj_oznaku(wxCommandEvent& event);
+    void on_lista_oznaka(wxCommandEvent& event);
+    void _on_lista_oznaka_impl();
+    void on_obrisi_oznake(wxCommandEvent& event);
+    void on_podeli_oznake(wxCommandEvent& event);
 
 private:
     void _build_panel();

@@ -26,7 +26,7 @@ std::string num_text(double x) {
     if (x != 0.0 && (exp < -4 || exp >= 16)) {
         out += digits.substr(0, 1);
         if (digits.size() > 1) out += "." + digits.substr(1);
-        char eb[8];
+        char eb[16];
         std::snprintf(eb, sizeof eb, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
         return out + eb;
     }
@@ -37,13 +37,14 @@ std::string num_text(double x) {
 }
 
 std::string seconds_to_hms(std::optional<double> seconds) {
-    if (!seconds || std::isnan(*seconds)) return "??:??:??";
-    double s = *seconds;
-    if (s < 0 || std::isinf(s)) s = s < 0 ? 0 : s;
-    if (std::isinf(s)) return "??:??:??";
-    long long total = static_cast<long long>(s);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", total / 3600, (total % 3600) / 60, total % 60);
+    if (!seconds || std::isnan(*seconds) || std::isinf(*seconds)) return "??:??:??";
+    double total = std::trunc(std::max(0.0, *seconds));
+    // Hours as a whole double: no overflow however large the value.
+    double within_hour = std::fmod(total, 3600.0);  // exact
+    double hours = std::round((total - within_hour) / 3600);
+    int rest = static_cast<int>(within_hour);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%02.0f:%02d:%02d", hours, rest / 60, rest % 60);
     return buf;
 }
 

@@ -1,0 +1,108 @@
+#include "annotations/annotation_recipes.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "i18n/catalogue.hpp"
+#include "media/texts.hpp"
+
+double zaokruzi(double x, int digits) {
+    if (!std::isfinite(x)) return x;
+    // The fixed form rounds the exact binary value; reading it back gives
+    // the nearest double of the rounded decimal.
+    char buf[512];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, digits);
+    if (res.ec != std::errc()) return x;
+    double out = x;
+    std::from_chars(buf, res.ptr, out);
+    return out;
+}
+
+std::vector<TimeSpan> sortirane_greske(std::vector<TimeSpan> greske) {
+    std::stable_sort(greske.begin(), greske.end(),
+                     [](const TimeSpan& a, const TimeSpan& b) { return a.start < b.start; });
+    return greske;
+}
+
+std::vector<Komad> sacuvani_komadi(const std::vector<TimeSpan>& greske, std::optional<double> duration) {
+    std::vector<Komad> out;
+    double c = 0.0;
+    for (const auto& g : sortirane_greske(greske)) {
+        if (g.start > c + KRATAK_KOMAD) out.emplace_back(c, g.start);
+        c = std::max(c, g.end);
+    }
+    if (duration && c < *duration - KRATAK_KOMAD) out.emplace_back(c, *duration);
+    return out;
+}
+
+double cilj_posle_greske(double kraj, std::optional<double> duration) {
+    double cilj = kraj + KEYFRAME_OFFSET;
+    cilj = duration ? std::min(cilj, *duration) : kraj;
+    return zaokruzi(cilj, 1);
+}
+
+size_t ukloni_greske_kao(std::vector<TimeSpan>& greske, const TimeSpan& izabrana) {
+    auto pre = greske.size();
+    std::erase_if(greske, [&](const TimeSpan& g) {
+        return std::abs(g.start - izabrana.start) < LISTA_TOLERANCIJA &&
+               std::abs(g.end - izabrana.end) < LISTA_TOLERANCIJA;
+    });
+    return pre - greske.size();
+}
+
+size_t ukloni_oznake_kao(std::vector<double>& oznake, double izabrana) {
+    auto pre = oznake.size();
+    std::erase_if(oznake, [&](double o) { return std::abs(o - izabrana) < LISTA_TOLERANCIJA; });
+    return pre - oznake.size();
+}
+
+std::string stavka_greske(const TimeSpan& g) {
+    return t("Greška") + " : " + seconds_to_hms(g.start) + " – " + seconds_to_hms(g.end) + "  (" +
+           seconds_to_hms(g.end - g.start) + ")";
+}
+
+std::string stavka_oznake(int broj, double pozicija) {
+    return t("Oznaka") + " " + std::to_string(broj) + ": " + seconds_to_hms(pozicija);
+}
+
+std::vector<Komad> delovi_podele(const std::vector<double>& oznake, double duration) {
+    std::set<double> tacke{0.0, duration};
+    for (double o : oznake)
+        if (duration <= 0.0 || o < duration) tacke.insert(o);
+    std::vector<Komad> out;
+    for (auto it = tacke.begin(), next = std::next(it); next != tacke.end(); it = next++)
+        if (*next - *it > NAJKRACI_DEO) out.emplace_back(*it, *next);
+    return out;
+}
+
+std::string ime_dela(int broj, const std::string& ext_lower) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d", broj);
+    return buf + ext_lower;
+}
+
+std::vector<std::string> args_komad_zvuka(const std::string& src, const Komad& k, const std::string& out) {
+    return {"-y", "-i", src, "-ss", num_text(k.first), "-t", duration_arg(k.first, k.second),
+            "-avoid_negative_ts", "make_zero", "-c", "copy", out};
+}
+
+std::vector<std::string> args_spoji_zvuk(const std::string& lista, const std::string& out) {
+    return {"-y", "-f", "concat", "-safe", "0", "-i", lista, "-vn", "-c:a", "copy", out};
+}
+
+std::vector<std::string> args_deo_zvuka(const std::string& src, const Komad& k, const std::string& out) {
+    return {"-y", "-accurate_seek", "-i", src, "-ss", num_text(k.first), "-t", duration_arg(k.first, k.second),
+            "-c", "copy", out};
+}
+
+std::vector<std::string> args_deo_videa(const std::string& src, const Komad& k,
+                                        const std::vector<std::string>& kodek, const std::string& out) {
+    std::vector<std::string> a{"-y", "-i", src, "-ss", num_text(k.first), "-t", duration_arg(k.first, k.second),
+                               "-avoid_negative_ts", "make_zero"};
+    a.insert(a.end(), kodek.begin(), kodek.end());
+    a.push_back(out);
+    return a;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Decision rules and FFmpeg argument lists of the error marks and the cue
+// points: which pieces survive the removal of all errors, where a split cuts,
+// the list items, and the jobs. No wxWidgets here.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "annotations/time_span.hpp"
+
+// After an error end is marked the cursor moves this far past it, so that
+// playback resumes clear of the cut.
+inline constexpr double KEYFRAME_OFFSET = 0.3;
+// Gaps between errors (and a tail) this short are removed with the errors.
+inline constexpr double KRATAK_KOMAD = 0.05;
+// A delete in a list removes every entry this close to the selected one.
+inline constexpr double LISTA_TOLERANCIJA = 0.001;
+// A split section this short or shorter is not written as a part.
+inline constexpr double NAJKRACI_DEO = 0.01;
+
+using Komad = std::pair<double, double>;  // (start, end) in seconds
+
+// Nearest value with `digits` decimals, halves to even on the exact binary value.
+double zaokruzi(double x, int digits);
+
+// The errors sorted by start (stable: equal starts keep their marking order).
+std::vector<TimeSpan> sortirane_greske(std::vector<TimeSpan> greske);
+
+// The pieces kept when every error is cut out: overlapping and nested errors
+// merge, and gaps or a tail of KRATAK_KOMAD or less go with them. Without a
+// duration nothing after the last error is kept.
+std::vector<Komad> sacuvani_komadi(const std::vector<TimeSpan>& greske, std::optional<double> duration);
+
+// Where the cursor goes after an error end: KEYFRAME_OFFSET past it, not past
+// the duration (nor past the end itself without one), to one decimal.
+double cilj_posle_greske(double kraj, std::optional<double> duration);
+
+// Removes every error whose start and end both lie within LISTA_TOLERANCIJA
+// of `izabrana`; returns how many went.
+size_t ukloni_greske_kao(std::vector<TimeSpan>& greske, const TimeSpan& izabrana);
+// Removes every cue point within LISTA_TOLERANCIJA of `izabrana`.
+size_t ukloni_oznake_kao(std::vector<double>& oznake, double izabrana);
+
+// List items, translated: "Greška : 00:01:02 – 00:01:05  (00:00:03)" and
+// "Oznaka 3: 00:02:15" (numbers count from 1).
+std::string stavka_greske(const TimeSpan& g);
+std::string stavka_oznake(int broj, double pozicija);
+
+// The sections of a split: the neighbouring pairs of {0, cue points,
+// duration} longer than NAJKRACI_DEO, in order. A duration of 0 (unknown)
+// ends the split at the last cue point; cue points at or past a known
+// duration (left there by an edit that shortened the file) cut nothing.
+std::vector<Komad> delovi_podele(const std::vector<double>& oznake, double duration);
+
+// "01.mp3", "02.mp3", …, "100.mp3": at least two digits.
+std::string ime_dela(int broj, const std::string& ext_lower);
+
+// One piece of the audio removal, stream-copied.
+std::vector<std::string> args_komad_zvuka(const std::string& src, const Komad& k, const std::string& out);
+// Joining the audio pieces listed in `lista`.
+std::vector<std::string> args_spoji_zvuk(const std::string& lista, const std::string& out);
+// One part of a split: audio stream-copied.
+std::vector<std::string> args_deo_zvuka(const std::string& src, const Komad& k, const std::string& out);
+// One part of a split: video re-encoded with `kodek` (the encoder arguments).
+std::vector<std::string> args_deo_videa(const std::string& src, const Komad& k,
+                                        const std::vector<std::string>& kodek, const std::string& out);

@@ -1,0 +1,237 @@
+// Cue points: adding at the cursor, the cue point list with its own
+// preview, deleting all, and splitting the working copy at the cue points.
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "annotations/annotation_recipes.hpp"
+#include "annotations/list_dialog.hpp"
+#include "annotations/list_preview.hpp"
+#include "annotations/split_folder_dialog.hpp"
+#include "app/config.hpp"
+#include "app/main_frame.hpp"
+#include "app/wx_text.hpp"
+#include "i18n/catalogue.hpp"
+#include "i18n/text_format.hpp"
+#include "media/encoding.hpp"
+#include "media/ffmpeg_tools.hpp"
+#include "media/job_runner.hpp"
+#include "media/texts.hpp"
+#include "playback/playback_recipes.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> stavke_oznaka(const std::vector<double>& sortirane) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < sortirane.size(); ++i) out.push_back(stavka_oznake(static_cast<int>(i) + 1, sortirane[i]));
+    return out;
+}
+
+struct Podela {
+    std::string src;
+    std::string fascikla;
+    std::string ext;
+    bool zvuk = true;
+    std::vector<std::string> kodek;
+    std::vector<Komad> delovi;
+    unsigned long generacija = 0;
+};
+
+void napravi_deo(MainFrame* f, std::shared_ptr<Podela> p, size_t i) {
+    // Another document was opened meanwhile: the parts written so far stay.
+    if (f->_generacija != p->generacija) return;
+    size_t n = p->delovi.size();
+    if (i == n) {
+        f->_progress_done();
+        f->_ton(1000, 200);
+        f->_status(fmt(t("Datoteka podeljena na {0} delova."), n));
+        return;
+    }
+    const Komad& k = p->delovi[i];
+    std::string izlaz = (fs::path(p->fascikla) / ime_dela(static_cast<int>(i) + 1, p->ext)).string();
+    auto args = p->zvuk ? args_deo_zvuka(p->src, k, izlaz) : args_deo_videa(p->src, k, p->kodek, izlaz);
+    run_ffmpeg(
+        args,
+        [f, p, i, n](int rc, const std::string& err) {
+            if (f->_generacija != p->generacija) return;
+            if (rc != 0) {
+                f->_ffmpeg_error(err);
+                return;
+            }
+            f->gauge->SetValue(static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100.0));
+            napravi_deo(f, p, i + 1);
+        },
+        [f](const std::string& line) { f->_log_ui(line); }, std::nullopt, {}, f->alive_token());
+}
+
+}  // namespace
+
+void MainFrame::on_dodaj_oznaku(wxCommandEvent&) {
+    if (filepath.empty()) {
+        _status(t("Nema otvorene datoteke."), true, "greska");
+        return;
+    }
+    double pozicija = _play_pos;
+    _napravi_backup(t("Dodavanje oznake"), false);
+    if (std::find(oznake.begin(), oznake.end(), pozicija) == oznake.end()) {
+        oznake.push_back(pozicija);
+        std::sort(oznake.begin(), oznake.end());
+    }
+    _ton(880, 100);
+    _status(fmt(t("Oznaka dodana na {0}. Ukupno oznaka: {1}."), seconds_to_hms(pozicija), oznake.size()));
+}
+
+void MainFrame::on_lista_oznaka(wxCommandEvent&) {
+    if (filepath.empty()) {
+        _status(t("Nema otvorene datoteke."), true, "greska");
+        return;
+    }
+    if (oznake.empty()) {
+        _status(t("Nema oznaka. Dodaj oznake pomoću Ctrl+Q."), true, "greska");
+        _ton(300, 150);
+        return;
+    }
+    _ton(880, 80);
+    _status("Lista oznaka (" + std::to_string(oznake.size()) +
+            ") — Enter: pusti/zaustavi  Alt+O: obriši  Escape: izlaz");
+    try {
+        _on_lista_oznaka_impl();
+    } catch (const std::exception& e) {
+        wxMessageBox(wxs(e.what()), wxs(t("Greška")), wxOK | wxICON_ERROR, this);
+    }
+}
+
+void MainFrame::_on_lista_oznaka_impl() {
+    auto sortirane = oznake;
+    std::sort(sortirane.begin(), sortirane.end());
+    ListDialog dlg(this, t("Lista oznaka"), stavke_oznaka(sortirane));
+    ListPreview pregled(alive_token(), [this] { _ton(600, 100); });
+
+    for (;;) {
+        pregled.forget_if_ended();
+        int rc = dlg.ShowModal();
+        int idx = dlg.GetSelection();
+        bool ispravan = idx >= 0 && idx < static_cast<int>(sortirane.size());
+        if (rc == wxID_CANCEL) {
+            _ton(300, 80);
+            break;
+        }
+        if (rc == wxID_NO) {
+            if (!ispravan) continue;
+            pregled.kill_player();
+            _napravi_backup(t("Brisanje oznake iz liste"), false);
+            ukloni_oznake_kao(oznake, sortirane[static_cast<size_t>(idx)]);
+            _ton(440, 80);
+            _status(t("Oznaka obrisana. Oznaka:") + " " + std::to_string(oznake.size()));
+            _sacuvaj_greske_i_oznake();
+            sortirane = oznake;
+            std::sort(sortirane.begin(), sortirane.end());
+            if (sortirane.empty()) break;
+            dlg.SetItems(stavke_oznaka(sortirane));
+            continue;
+        }
+        if (rc != wxID_OK) break;
+        if (!ispravan) continue;
+        pregled.stop();
+        auto ff = ffmpeg_path();
+        auto fp = _ffplay_path();
+        if (ff && fp && !filepath.empty()) {
+            size_t i = static_cast<size_t>(idx);
+            double od = sortirane[i];
+            std::optional<double> duzina;
+            if (i + 1 < sortirane.size() && sortirane[i + 1] - od != 0.0) duzina = sortirane[i + 1] - od;
+            std::string greska;
+            if (pregled.start(playback::decoder_args(*ff, filepath, od, duzina), playback::player_args(*fp),
+                              &greska)) {
+                _ton(1000, 80);
+            } else {
+                _status(fmt(t("Greška pri pokretanju: {0}"), greska), true, "greska");
+            }
+        }
+    }
+    pregled.stop();
+    dlg.Destroy();
+    _status(t("Lista oznaka zatvorena. Oznaka:") + " " + std::to_string(oznake.size()));
+    if (panel) panel->SetFocus();
+}
+
+void MainFrame::on_obrisi_oznake(wxCommandEvent&) {
+    if (filepath.empty()) {
+        _status(t("Nema otvorene datoteke."), true, "greska");
+        return;
+    }
+    if (oznake.empty()) {
+        _status(t("Nema oznaka za brisanje."), true, "greska");
+        return;
+    }
+    _napravi_backup(t("Brisanje svih oznaka"), false);
+    oznake.clear();
+    _ton(880, 100);
+    _status(t("Sve oznake obrisane."));
+}
+
+void MainFrame::on_podeli_oznake(wxCommandEvent&) {
+    if (filepath.empty()) {
+        _status(t("Nema otvorene datoteke."), true, "greska");
+        return;
+    }
+    if (oznake.empty()) {
+        _status(t("Nema oznaka. Prvo dodaj oznake pomoću Ctrl+Q."), true, "greska");
+        return;
+    }
+    _ton(880, 100);
+    auto p = std::make_shared<Podela>();
+    std::vector<double> tacke = oznake;
+    p->src = filepath;
+    p->ext = lower_ext(fs::path(filepath).extension().string());
+    double dur = duration.value_or(0.0);
+
+    auto sacuvana = _cfg.get("Podesavanja", "podeli_fascikla");
+    std::error_code ec;
+    std::string podrazumevana = sacuvana && !sacuvana->empty() && fs::is_directory(*sacuvana, ec)
+                                    ? *sacuvana
+                                    : fs::path(p->src).parent_path().string();
+    _log_ui(fmt(t("Podrazumevana fascikla iz ini: {0}"), podrazumevana));
+
+    std::string fascikla;
+    {
+        SplitFolderDialog dlg(this, sacuvana.value_or(""), podrazumevana);
+        int rc = dlg.ShowModal();
+        fascikla = dlg.fascikla();
+        dlg.Destroy();
+        if (rc != wxID_OK) return;
+    }
+    if (fascikla.empty()) {
+        _status(t("Nije izabrana fascikla."), true, "greska");
+        return;
+    }
+    if (!fs::is_directory(fascikla, ec)) {
+        ec.clear();
+        fs::create_directories(fascikla, ec);
+        if (ec || !fs::is_directory(fascikla)) {
+            std::string razlog = ec ? ec.message() : std::make_error_code(std::errc::not_a_directory).message();
+            _status(fmt(t("Ne mogu kreirati fasciklu: {0}"), razlog), true, "greska");
+            return;
+        }
+    }
+    p->fascikla = fascikla;
+    _cfg.set("Podesavanja", "podeli_fascikla", fascikla);
+    bool sacuvano = sacuvaj_config(_cfg);
+    _log_ui(fmt(t("Fascikla sačuvana u ini: {0} — {1}"), fascikla, sacuvano ? std::string("OK") : t("GREŠKA")));
+
+    p->delovi = delovi_podele(tacke, dur);
+    p->zvuk = is_audio_ext(p->ext);
+    if (!p->zvuk) p->kodek = _kodek_za_ext(p->ext, p->src, false);
+    p->generacija = _generacija;
+    _ton(880, 100);
+    gauge->SetValue(0);
+    lbl_progress->SetLabel(wxs(fmt(t("Deljenje na {0} delova…"), p->delovi.size())));
+    napravi_deo(this, p, 0);
+}

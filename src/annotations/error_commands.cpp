@@ -1,0 +1,303 @@
+// Error marks: marking while listening, the errors list with its own
+// preview, and the removal of every marked error in one pass.
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+#include <exception>
+
+#include "annotations/annotation_recipes.hpp"
+#include "annotations/list_dialog.hpp"
+#include "annotations/list_preview.hpp"
+#include "app/main_frame.hpp"
+#include "app/wx_text.hpp"
+#include "editing/cut_recipes.hpp"
+#include "i18n/catalogue.hpp"
+#include "i18n/text_format.hpp"
+#include "media/concat_list.hpp"
+#include "media/encoding.hpp"
+#include "media/ffmpeg_tools.hpp"
+#include "media/job_runner.hpp"
+#include "media/texts.hpp"
+#include "platform/files.hpp"
+#include "platform/temp_files.hpp"
+#include "playback/playback_recipes.hpp"
+
+namespace {
+
+std::vector<std::string> stavke_gresaka(const std::vector<TimeSpan>& sortirane) {
+    std::vector<std::string> out;
+    for (const auto& g : sortirane) out.push_back(stavka_greske(g));
+    return out;
+}
+
+// The common end of a successful removal: the result becomes the working copy.
+void zavrsi_brisanje_gresaka(MainFrame* f, const std::string& rezultat, unsigned long generacija) {
+    if (!f->_kraj_obrade(generacija, rezultat)) return;
+    if (!f->_zameni_radnu_kopiju(rezultat)) return;
+    f->greske.clear();
+    f->_greska_start.reset();
+    f->duration = ffprobe_duration(f->filepath);
+    f->_set_label(f->lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(f->duration)));
+    f->modified = true;
+    f->_status(fmt(t("Sve greške obrisane. Novo trajanje: {0}"), seconds_to_hms(f->duration)));
+    f->_ton(1000, 200);
+}
+
+// A failed step: the chain ends, the working copy stays as it was.
+void prekini_brisanje(MainFrame* f, unsigned long generacija, const std::string& err,
+                      const std::string& nepotpun_rezultat) {
+    platform::remove_quietly(nepotpun_rezultat);
+    if (!f->_kraj_obrade(generacija)) return;
+    f->_ffmpeg_error(err);
+}
+
+struct BrisanjeZvuka {
+    std::string src;
+    std::string rezultat;
+    std::string lista;
+    std::vector<Komad> segmenti;
+    std::vector<std::string> komadi;
+    unsigned long generacija = 0;
+};
+
+void spoji_komade(MainFrame* f, std::shared_ptr<BrisanjeZvuka> s) {
+    std::vector<std::filesystem::path> putanje(s->komadi.begin(), s->komadi.end());
+    std::string greska;
+    auto pocisti = [s] {
+        for (const auto& k : s->komadi) platform::remove_quietly(k);
+        platform::remove_quietly(s->lista);
+    };
+    if (!write_concat_list(s->lista, putanje, &greska)) {
+        pocisti();
+        f->_progress_done();
+        prekini_brisanje(f, s->generacija, greska, s->rezultat);
+        return;
+    }
+    run_ffmpeg(
+        args_spoji_zvuk(s->lista, s->rezultat),
+        [f, s, pocisti](int rc, const std::string& err) {
+            f->_progress_done();
+            pocisti();
+            if (rc != 0) {
+                prekini_brisanje(f, s->generacija, err, s->rezultat);
+                return;
+            }
+            zavrsi_brisanje_gresaka(f, s->rezultat, s->generacija);
+        },
+        [f](const std::string& line) { f->_log_ui(line); }, std::nullopt, {}, f->alive_token());
+}
+
+void iseci_komad(MainFrame* f, std::shared_ptr<BrisanjeZvuka> s, size_t i) {
+    if (f->_generacija != s->generacija) {
+        for (const auto& k : s->komadi) platform::remove_quietly(k);
+        f->_kraj_obrade(s->generacija);
+        return;
+    }
+    if (i == s->segmenti.size()) {
+        spoji_komade(f, s);
+        return;
+    }
+    const Komad& k = s->segmenti[i];
+    run_ffmpeg(
+        args_komad_zvuka(s->src, k, s->komadi[i]),
+        [f, s, i](int rc, const std::string& err) {
+            if (rc != 0) {
+                prekini_brisanje(f, s->generacija, err, s->komadi[i]);
+                return;
+            }
+            iseci_komad(f, s, i + 1);
+        },
+        [f](const std::string& line) { f->_log_ui(line); }, k.second - k.first,
+        [f](double obradeno, std::optional<double> ukupno) { f->_progress(obradeno, ukupno); }, f->alive_token());
+}
+
+}  // namespace
+
+void MainFrame::on_greska_start(wxCommandEvent&) {
+    if (filepath.empty()) {
+        _status(t("Nema otvorene datoteke."), true, "greska");
+        return;
+    }
+    if (_playing) {
+        _play_timer.Stop();
+        _stop_ffplay();
+        _playing = false;
+        _play_start_time.reset();
+    }
+    _greska_start = editing::snap_mark_in(_play_pos);
+    _ton(880, 100);
+    _status(fmt(t("Početak greške označen na {0}"), seconds_to_hms(*_greska_start)), false);
+}
+
+void MainFrame::on_greska_end(wxCommandEvent&) {
+    if (filepath.empty()) {
+        _status(t("Nema otvorene datoteke."), true, "greska");
+        return;
+    }
+    if (!_greska_start) {
+        _status(t("Najpre označi početak greške (Ctrl+Shift+N)."), true, "greska");
+        return;
+    }
+    double start = *_greska_start;
+    double end = editing::snap_mark_out(_play_pos, duration);
+    if (end <= start) {
+        _status(t("Kraj greške mora biti posle početka."), true, "greska");
+        return;
+    }
+    _napravi_backup(t("Označavanje greške"), false);
+    greske.push_back(TimeSpan{start, end});
+    _ton(660, 100);
+    _status(fmt(t("Greška {0} označena: {1} – {2}"), greske.size(), seconds_to_hms(start), seconds_to_hms(end)),
+            false);
+    _greska_start.reset();
+
+    double cilj = cilj_posle_greske(end, duration);
+    if (_playing) {
+        _stop_ffplay();
+        _play_pos = cilj;
+        _show_pos();
+        // Playback resumes at once, now skipping the new error.
+        _start_ffplay();
+    } else {
+        if (_play_pos < cilj) _play_pos = cilj;
+        _show_pos();
+    }
+}
+
+void MainFrame::on_greske_lista(wxCommandEvent&) {
+    if (greske.empty()) {
+        _status(t("Nema označenih grešaka."));
+        _ton(300, 80);
+        return;
+    }
+    _ton(880, 80);
+    _status("Lista grešaka (" + std::to_string(greske.size()) +
+            ") — Enter: pusti/zaustavi  Alt+O: obriši  Escape: izlaz");
+    try {
+        _on_greske_lista_impl();
+    } catch (const std::exception& e) {
+        wxMessageBox(wxs(e.what()), wxs(t("Greška")), wxOK | wxICON_ERROR, this);
+    }
+}
+
+void MainFrame::_on_greske_lista_impl() {
+    auto sortirane = sortirane_greske(greske);
+    ListDialog dlg(this, t("Lista grešaka"), stavke_gresaka(sortirane));
+    ListPreview pregled(alive_token(), [this] { _ton(600, 100); });
+
+    for (;;) {
+        pregled.forget_if_ended();
+        int rc = dlg.ShowModal();
+        int idx = dlg.GetSelection();
+        bool ispravan = idx >= 0 && idx < static_cast<int>(sortirane.size());
+        if (rc == wxID_CANCEL) {
+            _ton(300, 80);
+            break;
+        }
+        if (rc == wxID_NO) {
+            if (!ispravan) continue;
+            pregled.kill_player();
+            _napravi_backup(t("Brisanje greške iz liste"), false);
+            ukloni_greske_kao(greske, sortirane[static_cast<size_t>(idx)]);
+            _ton(440, 80);
+            _status(t("Greška obrisana. Grešaka:") + " " + std::to_string(greske.size()));
+            _sacuvaj_greske_i_oznake();
+            sortirane = sortirane_greske(greske);
+            if (greske.empty()) break;
+            dlg.SetItems(stavke_gresaka(sortirane));
+            continue;
+        }
+        if (rc != wxID_OK) break;
+        if (!ispravan) continue;
+        pregled.stop();
+        auto ff = ffmpeg_path();
+        auto fp = _ffplay_path();
+        if (ff && fp && !filepath.empty()) {
+            const TimeSpan& g = sortirane[static_cast<size_t>(idx)];
+            std::string greska;
+            if (pregled.start(playback::decoder_args(*ff, filepath, g.start, g.end - g.start),
+                              playback::player_args(*fp), &greska)) {
+                _ton(1000, 80);
+            } else {
+                _status(fmt(t("Greška pri pokretanju: {0}"), greska), true, "greska");
+            }
+        }
+    }
+    pregled.stop();
+    dlg.Destroy();
+    _status(t("Lista grešaka zatvorena. Grešaka:") + " " + std::to_string(greske.size()));
+    if (panel) panel->SetFocus();
+}
+
+void MainFrame::on_greske_brisi(wxCommandEvent&) {
+    if (filepath.empty()) {
+        _status(t("Nema otvorene datoteke."), true, "greska");
+        return;
+    }
+    if (greske.empty()) {
+        _status(t("Nema označenih grešaka."));
+        return;
+    }
+    if (_odbij_ako_radi()) return;
+    _stop_ffplay();
+    _playing = false;
+    _play_timer.Stop();
+    _play_start_time.reset();
+    _napravi_backup(t("Brisanje grešaka"), true);
+    _ton(880, 100);
+    gauge->SetValue(0);
+    lbl_progress->SetLabel(wxs(t("Brisanje grešaka…")));
+    _izvrsi_brisanje_gresaka();
+}
+
+void MainFrame::_izvrsi_brisanje_gresaka() {
+    if (!ffmpeg_path()) {
+        _status(t("FFmpeg nije pronađen."), true, "greska");
+        return;
+    }
+    auto segmenti = sacuvani_komadi(greske, duration);
+    if (segmenti.empty()) {
+        _status(t("Nakon brisanja grešaka ne bi ostalo ništa."), true, "greska");
+        return;
+    }
+    std::string src = filepath;
+    std::string ext = lower_ext(std::filesystem::path(src).extension().string());
+    _obrada_u_toku = true;
+    if (is_audio_ext(ext))
+        _izvrsi_brisanje_gresaka_audio(src, ext, segmenti);
+    else
+        _izvrsi_brisanje_gresaka_video(src, ext, segmenti);
+}
+
+void MainFrame::_izvrsi_brisanje_gresaka_audio(const std::string& src, const std::string& ext,
+                                               const std::vector<std::pair<double, double>>& segmenti) {
+    auto s = std::make_shared<BrisanjeZvuka>();
+    s->src = src;
+    s->segmenti = segmenti;
+    s->rezultat = platform::fresh_temp_path(ext).string();
+    s->lista = platform::fresh_temp_path(".txt").string();
+    for (size_t i = 0; i < segmenti.size(); ++i) s->komadi.push_back(platform::fresh_temp_path(ext).string());
+    s->generacija = _generacija;
+    iseci_komad(this, s, 0);
+}
+
+void MainFrame::_izvrsi_brisanje_gresaka_video(const std::string& src, const std::string& ext,
+                                               const std::vector<std::pair<double, double>>& segmenti) {
+    std::string rezultat = platform::fresh_temp_path(ext).string();
+    unsigned long generacija = _generacija;
+    auto args = editing::keep_ranges_args(src, segmenti, _kodek_za_ext(ext, src, false), rezultat);
+    run_ffmpeg(
+        args,
+        [this, rezultat, generacija](int rc, const std::string& err) {
+            _progress_done();
+            if (rc != 0) {
+                prekini_brisanje(this, generacija, err, rezultat);
+                return;
+            }
+            zavrsi_brisanje_gresaka(this, rezultat, generacija);
+        },
+        [this](const std::string& line) { _log_ui(line); }, editing::ranges_length(segmenti),
+        [this](double obradeno, std::optional<double> ukupno) { _progress(obradeno, ukupno); }, alive_token());
+}

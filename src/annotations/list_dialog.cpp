@@ -1,0 +1,82 @@
+#include "annotations/list_dialog.hpp"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+
+#include "app/wx_text.hpp"
+#include "i18n/catalogue.hpp"
+#include "platform/accessibility.hpp"
+
+ListDialog::ListDialog(wxWindow* parent, const std::string& title, const std::vector<std::string>& items)
+    : wxDialog(parent, wxID_ANY, wxs(title), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    lista = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(460, 260), 0, nullptr, wxLB_SINGLE);
+    // The list is what the screen reader lands on; its items speak their own
+    // text (a list box row's text is its accessible name).
+    platform::set_accessible_name(lista, title);
+
+    btn_pusti = new wxButton(this, wxID_OK, wxs(t("Pusti [Enter]")));
+    btn_obrisi = new wxButton(this, wxID_NO, wxs(t("&Obriši [Alt+O]")));
+    btn_zatvori = new wxButton(this, wxID_CANCEL, wxs(t("Zatvori [Escape]")));
+    btn_pusti->SetDefault();
+    SetAffirmativeId(wxID_OK);
+    SetEscapeId(wxID_CANCEL);
+
+    auto* dugmad = new wxBoxSizer(wxHORIZONTAL);
+    for (auto* b : {btn_pusti, btn_obrisi, btn_zatvori}) dugmad->Add(b, 1, wxALL | wxEXPAND, 4);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(lista, 1, wxALL | wxEXPAND, 8);
+    sizer->Add(dugmad, 0, wxEXPAND);
+    SetSizerAndFit(sizer);
+
+    btn_obrisi->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _zavrsi(wxID_NO); });
+    btn_pusti->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _zavrsi(wxID_OK); });
+    // Enter in the list activates its row as well as the default button;
+    // either plays, and only the first ends the loop.
+    lista->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { _zavrsi(wxID_OK); });
+    lista->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { _zapamti(); });
+    lista->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        e.Skip();
+        CallAfter([this] { _zapamti(); });
+    });
+
+    SetItems(items);
+    if (!items.empty()) {
+        _last_sel = 0;
+        lista->SetSelection(0);
+    }
+    CentreOnParent();
+    lista->SetFocus();
+}
+
+void ListDialog::_zavrsi(int rc) {
+    _zapamti();
+    if (IsModal()) EndModal(rc);
+}
+
+void ListDialog::_zapamti() {
+    int sel = lista->GetSelection();
+    if (sel != wxNOT_FOUND) _last_sel = sel;
+}
+
+int ListDialog::GetSelection() {
+    _zapamti();
+    return _last_sel;
+}
+
+void ListDialog::SetItems(const std::vector<std::string>& items) {
+    wxArrayString arr;
+    for (const auto& s : items) arr.Add(wxs(s));
+    lista->Set(arr);
+    if (items.empty()) return;
+    _last_sel = std::clamp(_last_sel, 0, static_cast<int>(items.size()) - 1);
+    lista->SetSelection(_last_sel);
+}
+
+int ListDialog::ShowModal() {
+    lista->SetFocus();
+    return wxDialog::ShowModal();
+}

@@ -1,0 +1,48 @@
+#include "annotations/list_preview.hpp"
+
+#include <thread>
+
+#include "platform/gui_post.hpp"
+#include "platform/process.hpp"
+
+ListPreview::ListPreview(std::weak_ptr<void> owner, std::function<void()> on_end)
+    : owner_(std::move(owner)), on_end_(std::move(on_end)) {}
+
+ListPreview::~ListPreview() { stop(); }
+
+bool ListPreview::start(const std::vector<std::string>& decoder_argv, const std::vector<std::string>& player_argv,
+                        std::string* error) {
+    stop();
+    platform::SpawnOptions quiet;  // every stream to /dev/null except the pipe
+    auto pair = platform::spawn_pipeline(decoder_argv, quiet, player_argv, quiet, error);
+    if (!pair.producer || !pair.consumer) return false;
+    decoder_ = pair.producer;
+    player_ = pair.consumer;
+    std::thread([player = player_, decoder = decoder_, owner = owner_, on_end = on_end_] {
+        player->wait();
+        if (decoder->running()) decoder->kill();
+        decoder->wait();
+        if (on_end) platform::post_to_gui(owner, on_end);
+    }).detach();
+    return true;
+}
+
+void ListPreview::forget_if_ended() {
+    if (player_ && !player_->running()) {
+        player_.reset();
+        decoder_.reset();
+    }
+}
+
+void ListPreview::kill_player() {
+    if (player_ && player_->running()) player_->kill();
+}
+
+void ListPreview::stop() {
+    if (player_ && player_->running()) player_->kill();
+    if (decoder_ && decoder_->running()) decoder_->kill();
+    player_.reset();
+    decoder_.reset();
+}
+
+bool ListPreview::running() const { return player_ && player_->running(); }

@@ -1,0 +1,205 @@
+// Opening a file into a fresh document (through a working copy in the
+// private temporary folder), closing it, the question about unsaved changes,
+// and the shutdown.
+#include <fcntl.h>
+#include <unistd.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <thread>
+
+#include "annotations/annotation_files.hpp"
+#include "app/main_frame.hpp"
+#include "app/wx_text.hpp"
+#include "i18n/catalogue.hpp"
+#include "i18n/text_format.hpp"
+#include "media/ffmpeg_tools.hpp"
+#include "media/job_runner.hpp"
+#include "media/texts.hpp"
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+#include "platform/temp_files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+
+}  // namespace
+
+std::string MainFrame::_radna_kopija_sufiks(const std::string& path) {
+    return ".work" + fs::path(path).extension().string();
+}
+
+void MainFrame::on_open(wxCommandEvent&) {
+    if (_odbij_ako_radi()) return;
+    if (modified && !_ask_discard()) return;
+    std::string filter = t("Svi medija fajlovi") +
+                         "|*.mp4;*.mkv;*.avi;*.mov;*.flv;*.webm;*.vob;*.mp3;*.wav;*.ogg;*.aac;*.flac;*.m4a;*.wmv;*.ts|" +
+                         t("Svi fajlovi") + "|*.*";
+    wxFileDialog dlg(this, wxs(t("Otvori fajl")), wxEmptyString, wxEmptyString, wxs(filter),
+                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dlg.ShowModal() != wxID_OK) return;
+    _load(u8(dlg.GetPath()));
+}
+
+void MainFrame::_load(const std::string& path) {
+    // A file that cannot be read is reported; the document stays as it was.
+    int probe_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (probe_fd < 0) {
+        _status(fmt(t("Greška pri otvaranju: {0}"), platform::errno_text(errno)), true, "greska");
+        return;
+    }
+    ::close(probe_fd);
+
+    _stop_ffplay();
+    if (!filepath.empty() && filepath != original_path) platform::remove_quietly(filepath);
+    original_path = path;
+    fs::path work = platform::fresh_temp_path(_radna_kopija_sufiks(path));
+    filepath = platform::copy_file_keep_times(path, work) ? work.string() : path;
+
+    ++_generacija;
+    marker_in.reset();
+    marker_out.reset();
+    modified = false;
+    _play_pos = 0.0;
+    _playing = false;
+    _pauziran = false;
+    _play_start_time.reset();
+    _play_start_pos = 0.0;
+    _play_timer.Stop();
+    _ocisti_undo_stek(_undo_stek);
+    _ocisti_undo_stek(_redo_stek);
+    _undo_stek.clear();
+    _redo_stek.clear();
+    greske.clear();
+    oznake.clear();
+    _greska_start.reset();
+    _greska_segmenti.clear();
+    _zabelezena_pozicija.reset();
+
+    duration = ffprobe_duration(filepath);
+    std::string name = file_name(path);
+    std::string hms = seconds_to_hms(duration);
+    _set_label(lbl_file, fmt(t("Datoteka: {0}"), name));
+    _set_label(lbl_duration, fmt(t("Trajanje: {0}"), hms));
+    _set_label(lbl_in, t("Početni marker: —"));
+    _set_label(lbl_out, t("Završni marker: —"));
+    _set_label(lbl_pos, t("Pozicija: 00:00:00"));
+
+    // The markers remembered at the last save, for exactly this path.
+    if (_cfg.get("Markeri", "filepath").value_or("") == path && !path.empty()) {
+        auto restore = [&](const char* key, std::optional<double>& marker, wxStaticText* label,
+                           const char* text) {
+            std::string value = _cfg.get("Markeri", key).value_or("");
+            if (value.empty()) return true;
+            auto number = procitaj_broj(value);
+            if (!number) return false;
+            marker = *number;
+            _set_label(label, fmt(t(text), seconds_to_hms(*number)));
+            return true;
+        };
+        if (restore("marker_in", marker_in, lbl_in, "Početni marker: {0}"))
+            restore("marker_out", marker_out, lbl_out, "Završni marker: {0}");
+    }
+
+    _status(fmt(t("Datoteka učitana: {0}. Trajanje {1}."), name, hms));
+    _ucitaj_greske_i_oznake();
+    if (auto bm = _ucitaj_obelezivac()) {
+        _zabelezena_pozicija = *bm;
+        _status(t("Obeležavač učitan:") + " " + seconds_to_hms(*bm), false);
+    }
+    SetTitle(wxs(fmt(t("{0} – {1} [radna kopija]"), get_app_name(), name)));
+}
+
+void MainFrame::on_close_file(wxCommandEvent&) {
+    if (_odbij_ako_radi()) return;
+    if (modified && !_ask_discard()) return;
+    _stop_ffplay();
+    if (!filepath.empty() && filepath != original_path) platform::remove_quietly(filepath);
+    ++_generacija;
+    filepath.clear();
+    original_path.clear();
+    duration.reset();
+    marker_in.reset();
+    marker_out.reset();
+    modified = false;
+    _play_timer.Stop();
+    _playing = false;
+    _pauziran = false;
+    _play_start_time.reset();
+    _play_pos = 0.0;
+    _set_label(lbl_file, t("Nije otvorena nijedna datoteka."));
+    _set_label(lbl_duration, t("Trajanje: —"));
+    _set_label(lbl_in, t("Početni marker: —"));
+    _set_label(lbl_out, t("Završni marker: —"));
+    _set_label(lbl_status, "");
+    _set_label(lbl_pos, t("Pozicija: 00:00:00"));
+    SetTitle(wxs(get_app_name()));
+}
+
+bool MainFrame::_ask_discard() {
+    wxMessageDialog dlg(this, wxs(t("Datoteka ima nesačuvane izmene.")), wxs(t("Nesačuvane izmene")),
+                        wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+    dlg.SetYesNoCancelLabels(wxs(t("Sačuvaj izmene")), wxs(t("Nemoj sačuvati izmene")), wxs(t("Otkaži")));
+    int answer = dlg.ShowModal();
+    if (answer == wxID_YES) {
+        if (!filepath.empty() && modified) {
+            std::string error;
+            // A fresh file renamed over the opened one: a failure leaves both
+            // the opened file and the working copy as they were.
+            if (!platform::copy_file_replacing(filepath, original_path, &error)) {
+                _status(fmt(t("Greška pri čuvanju: {0}"), error), true, "greska");
+                return false;
+            }
+            _status(t("Izmene sačuvane."));
+        }
+        return true;
+    }
+    return answer == wxID_NO;
+}
+
+void MainFrame::on_exit(wxCloseEvent& event) {
+    if (_zatvaranje) {
+        event.Skip();
+        return;
+    }
+    if (modified && !_ask_discard()) {
+        if (event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+    }
+    _zatvori();
+}
+
+void MainFrame::on_izlaz_meni(wxCommandEvent&) { Close(); }
+
+void MainFrame::_zatvori() {
+    _sacuvaj_greske_i_oznake();
+    _zatvaranje = true;
+    _play_timer.Stop();
+    _stop_ffplay();
+    // Only the editor's own children: the runner's jobs and the preview's decoder.
+    kill_ffmpeg_jobs();
+    if (_ffmpeg_pipe_proc) {
+        _ffmpeg_pipe_proc->kill();
+        _ffmpeg_pipe_proc.reset();
+    }
+    std::vector<std::string> paths;
+    if (!filepath.empty() && filepath != original_path) paths.push_back(filepath);
+    if (!_clipboard_tmp.empty()) paths.push_back(_clipboard_tmp);
+    for (const auto* stek : {&_undo_stek, &_redo_stek})
+        for (const auto& e : *stek)
+            if (!e.fajl.empty() && e.fajl != original_path) paths.push_back(e.fajl);
+    std::thread(&MainFrame::_pocisti_temp, std::move(paths)).detach();
+    Destroy();
+}
+
+void MainFrame::_pocisti_temp(std::vector<std::string> paths) {
+    for (const auto& p : paths) platform::remove_quietly(p);
+}

@@ -1,0 +1,127 @@
+#include "editing/cut_recipes.hpp"
+
+#include <filesystem>
+
+#include "media/encoding.hpp"
+#include "media/texts.hpp"
+
+namespace editing {
+
+namespace {
+void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
+}  // namespace
+
+double snap_mark_in(double pos) { return pos <= MARKER_EDGE_EPS ? 0.0 : pos; }
+
+double snap_mark_out(double pos, std::optional<double> duration) {
+    if (duration && *duration != 0.0 && *duration - pos <= MARKER_EDGE_EPS) return *duration;
+    return pos;
+}
+
+bool trim_too_short(double in, double out) { return out - in < MIN_TRIM; }
+
+Args audio_copy_args(const std::string& ext) {
+    if (ext == ".flac") return {"-vn", "-c:a", "flac"};
+    return {"-vn", "-c:a", "copy"};
+}
+
+Args trim_args(const std::string& src, double in, double out, const Args& codec, const std::string& result) {
+    Args a{"-y", "-i", src, "-ss", num_text(in), "-t", num_text(out - in), "-avoid_negative_ts", "make_zero"};
+    append(a, codec);
+    a.push_back(result);
+    return a;
+}
+
+DeletePlan delete_plan(double in, double out, double duration) {
+    DeletePlan p;
+    p.before = in > EDGE_PIECE;
+    p.after = duration > 0 && out < duration - EDGE_PIECE;
+    return p;
+}
+
+Args part_before_args(const std::string& src, double in, const Args& codec, const std::string& out) {
+    Args a{"-y", "-i", src, "-t", num_text(in)};
+    append(a, codec);
+    a.push_back(out);
+    return a;
+}
+
+Args part_after_args(const std::string& src, double from, const Args& codec, const std::string& out) {
+    Args a{"-y", "-accurate_seek", "-i", src, "-ss", num_text(from)};
+    append(a, codec);
+    a.push_back(out);
+    return a;
+}
+
+Args concat_args(const std::string& list, const Args& codec, const std::string& result) {
+    Args a{"-y", "-f", "concat", "-safe", "0", "-i", list};
+    append(a, codec);
+    a.push_back(result);
+    return a;
+}
+
+std::vector<Range> kept_ranges(double in, double out, double duration, const DeletePlan& plan) {
+    std::vector<Range> r;
+    if (plan.before) r.emplace_back(0.0, in);
+    if (plan.after) r.emplace_back(out, duration);
+    return r;
+}
+
+std::string between_expr(const std::vector<Range>& ranges) {
+    std::string e;
+    for (const auto& [a, b] : ranges) {
+        if (!e.empty()) e += "+";
+        e += "between(t," + num_text(a) + "," + num_text(b) + ")";
+    }
+    return e;
+}
+
+Args keep_ranges_filter_args(const std::vector<Range>& ranges) {
+    std::string e = between_expr(ranges);
+    return {"-vf", "select='" + e + "',setpts=N/FRAME_RATE/TB", "-af", "aselect='" + e + "',asetpts=N/SR/TB"};
+}
+
+double ranges_length(const std::vector<Range>& ranges) {
+    double total = 0.0;
+    for (const auto& [a, b] : ranges) total += b - a;
+    return total;
+}
+
+Args keep_ranges_args(const std::string& src, const std::vector<Range>& ranges, const Args& codec,
+                       const std::string& result) {
+    Args a{"-y", "-i", src};
+    append(a, keep_ranges_filter_args(ranges));
+    append(a, codec);
+    a.push_back(result);
+    return a;
+}
+
+Args segment_args(const std::string& src, double in, double out, const Args& codec, const std::string& dest) {
+    Args a{"-y", "-i", src, "-ss", num_text(in), "-t", duration_arg(in, out)};
+    append(a, codec);
+    a.push_back(dest);
+    return a;
+}
+
+PastePlan paste_plan(double pos, double duration) {
+    PastePlan p;
+    p.before = pos > EDGE_PIECE;
+    p.after = pos < duration - EDGE_PIECE;
+    return p;
+}
+
+Args guest_copy_args(const std::string& clipboard_file, const std::string& guest_copy) {
+    return {"-y", "-i", clipboard_file, "-c", "copy", guest_copy};
+}
+
+Args paste_before_args(const std::string& src, double pos, const std::string& out) {
+    return {"-y", "-i", src, "-t", num_text(pos), "-c", "copy", out};
+}
+
+bool piece_usable(std::optional<unsigned long long> size) { return size && *size > MIN_PIECE_BYTES; }
+
+std::string path_ext(const std::string& path) { return std::filesystem::path(path).extension().string(); }
+
+std::string export_temp_path(const std::string& dest) { return dest + ".tmp" + ::lower_ext(path_ext(dest)); }
+
+}  // namespace editing

@@ -1,0 +1,190 @@
+// Trim (keep the selection) and deletion of the selection.
+#include <wx/stattext.h>
+
+#include <filesystem>
+
+#include "app/main_frame.hpp"
+#include "app/wx_text.hpp"
+#include "editing/cut_recipes.hpp"
+#include "i18n/catalogue.hpp"
+#include "i18n/text_format.hpp"
+#include "media/concat_list.hpp"
+#include "media/encoding.hpp"
+#include "media/ffmpeg_tools.hpp"
+#include "media/job_runner.hpp"
+#include "media/texts.hpp"
+#include "platform/files.hpp"
+#include "platform/gui_post.hpp"
+#include "platform/temp_files.hpp"
+
+namespace {
+std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
+}  // namespace
+
+void MainFrame::on_trim(wxCommandEvent&) {
+    if (!_check_markers()) return;
+    if (_odbij_ako_radi()) return;
+    const double in = *marker_in, out = *marker_out;
+    if (editing::trim_too_short(in, out)) {
+        _status(t("Označeni segment je prekratak."), true, "greska");
+        return;
+    }
+    _napravi_backup(t("Trim"));
+    const std::string src = filepath;
+    const std::string ext = lower_ext(editing::path_ext(src));
+    const auto codec = is_audio_ext(ext) ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, false);
+    const std::string result = fresh(ext);
+    _ton(880, 100);
+    gauge->SetValue(0);
+    lbl_progress->SetLabel(wxString::FromUTF8("Trim…"));  // the same in every language
+    _obrada_u_toku = true;
+    const auto gen = _generacija;
+    run_ffmpeg(
+        editing::trim_args(src, in, out, codec, result),
+        [this, gen, result](int rc, const std::string& err) {
+            if (!_kraj_obrade(gen, result)) return;
+            _progress_done();
+            if (rc != 0) {
+                platform::remove_quietly(result);
+                _ffmpeg_error(err);
+                return;
+            }
+            if (!_zameni_radnu_kopiju(result)) return;
+            duration = ffprobe_duration(filepath);
+            marker_in.reset();
+            marker_out.reset();
+            _play_pos = 0.0;
+            _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+            _prikazi_markere();
+            _show_pos();
+            modified = true;
+            _ton(1000, 200);
+            _status(t("Trim završen. Izmene primenjene."));
+        },
+        [this](const std::string& line) { _log_ui(line); }, out - in,
+        [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
+}
+
+void MainFrame::on_delete_seg(wxCommandEvent&) {
+    if (!_check_markers()) return;
+    if (_odbij_ako_radi()) return;
+    _zaustavi_pregled();
+    _napravi_backup(t("Brisanje segmenta"));
+    _ton(880, 100);
+    _obrisi_segment_interno();
+}
+
+void MainFrame::_obrisi_segment_interno() {
+    if (!ffmpeg_path()) {
+        _obrada_u_toku = false;
+        _status(t("FFmpeg nije pronađen."));
+        return;
+    }
+    if (!marker_in || !marker_out || *marker_out <= *marker_in) {
+        _obrada_u_toku = false;
+        _status(t("Markeri nisu ispravni."));
+        return;
+    }
+    const double in = *marker_in, out = *marker_out, dur = duration.value_or(0.0);
+    const auto plan = editing::delete_plan(in, out, dur);
+    if (plan.whole_file()) {
+        _obrada_u_toku = false;
+        _status(t("Selektovan je ceo fajl. Nije moguće obrisati sve."));
+        return;
+    }
+    gauge->SetValue(0);
+    lbl_progress->SetLabel(wxs(t("Brisanje isečenog dela…")));
+    _obrada_u_toku = true;
+
+    const std::string src = filepath;
+    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string result = fresh(ext);
+    const auto gen = _generacija;
+    auto log = [this](const std::string& line) { _log_ui(line); };
+    auto progress = [this](double done, std::optional<double> total) { _progress(done, total); };
+
+    // The last step of every path: install the result.
+    auto install = [this, gen, result, src](int rc, const std::string& err) {
+        if (!_kraj_obrade(gen, result)) return;
+        if (rc != 0) {
+            platform::remove_quietly(result);
+            _ffmpeg_error(err);
+            return;
+        }
+        if (_zameni_radnu_kopiju(result)) _posle_brisanja(src);
+    };
+
+    if (!is_audio_ext(ext)) {
+        const auto ranges = editing::kept_ranges(in, out, dur, plan);
+        run_ffmpeg(
+            editing::keep_ranges_args(src, ranges, _kodek_za_ext(ext, src, false), result),
+            [this, install](int rc, const std::string& err) {
+                _progress_done();
+                install(rc, err);
+            },
+            log, editing::ranges_length(ranges), progress, alive_token());
+        return;
+    }
+
+    const editing::Args copy = editing::audio_copy_args(ext);
+    if (!plan.before) {
+        run_ffmpeg(editing::part_after_args(src, out, copy, result), install, log, dur - out, progress,
+                   alive_token());
+        return;
+    }
+    if (!plan.after) {
+        run_ffmpeg(editing::part_before_args(src, in, copy, result), install, log, in, progress, alive_token());
+        return;
+    }
+
+    // Both parts: cut each, then join them losslessly.
+    const std::string p1 = fresh(ext), p2 = fresh(ext), list = fresh(".txt");
+    auto pieces_gone = [p1, p2, list] {
+        platform::remove_quietly(p1);
+        platform::remove_quietly(p2);
+        platform::remove_quietly(list);
+    };
+    auto korak_concat = [this, gen, p1, p2, list, result, copy, log, install, pieces_gone](int rc,
+                                                                                       const std::string& err) {
+        if (gen != _generacija || rc != 0) {
+            pieces_gone();
+            install(rc != 0 ? rc : -1, err);
+            return;
+        }
+        std::string werr;
+        if (!write_concat_list(list, {p1, p2}, &werr)) {
+            pieces_gone();
+            _obrada_u_toku = false;
+            _status(fmt(t("Greška: {0}"), werr), true, "greska");
+            return;
+        }
+        run_ffmpeg(
+            editing::concat_args(list, copy, result),
+            [install, pieces_gone](int rc2, const std::string& err2) {
+                pieces_gone();
+                install(rc2, err2);
+            },
+            log, std::nullopt, {}, alive_token());
+    };
+    auto korak2 = [this, gen, src, out, dur, p2, copy, log, progress, korak_concat](int rc, const std::string& err) {
+        if (gen != _generacija || rc != 0) {
+            korak_concat(rc != 0 ? rc : -1, err);
+            return;
+        }
+        run_ffmpeg(editing::part_after_args(src, out, copy, p2), korak_concat, log, dur - out, progress,
+                   alive_token());
+    };
+    run_ffmpeg(editing::part_before_args(src, in, copy, p1), korak2, log, in, progress, alive_token());
+}
+
+void MainFrame::_posle_brisanja(const std::string& src) {
+    _progress_done();
+    duration = ffprobe_duration(src);
+    _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+    marker_in.reset();
+    marker_out.reset();
+    _prikazi_markere();
+    modified = true;
+    _ton(1000, 200);
+    _status(t("Segment obrisan. Izmene primenjene."));
+}

@@ -1,0 +1,154 @@
+// The undo history: snapshots of the document, with a backup of the working
+// copy for the commands that replace it.
+#include <wx/menu.h>
+#include <wx/stattext.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/main_frame.hpp"
+#include "app/wx_text.hpp"
+#include "editing/backup_files.hpp"
+#include "editing/cut_recipes.hpp"
+#include "i18n/catalogue.hpp"
+#include "i18n/text_format.hpp"
+#include "media/ffmpeg_tools.hpp"
+#include "media/texts.hpp"
+#include "platform/files.hpp"
+#include "platform/gui_post.hpp"
+#include "platform/temp_files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+// A fresh backup path: ".bak" and the working copy's extension as it is.
+std::string backup_path_for(const std::string& working) {
+    return platform::fresh_temp_path(".bak" + editing::path_ext(working)).string();
+}
+}  // namespace
+
+void MainFrame::_napravi_backup(const std::string& opis, bool menja_fajl) {
+    if (!_ima_fajl()) return;
+    UndoEntry e;
+    if (menja_fajl) {
+        std::string bak = backup_path_for(filepath);
+        std::error_code ec;
+        if (!editing::make_backup(filepath, bak) || !fs::exists(bak, ec)) return;
+        e.fajl = bak;
+    }
+    e.marker_in = marker_in;
+    e.marker_out = marker_out;
+    e.greske = greske;
+    e.oznake = oznake;
+    e.duration = duration;
+    e.opis = opis;
+    _undo_stek.push_back(std::move(e));
+    _ocisti_undo_stek(_redo_stek);
+    platform::post_to_gui(alive_token(), [this] { _osvezi_undo_meni(); });
+}
+
+void MainFrame::_ocisti_undo_stek(std::vector<UndoEntry>& stek) {
+    for (const auto& e : stek)
+        if (!e.fajl.empty()) platform::remove_quietly(e.fajl);
+    stek.clear();
+    platform::post_to_gui(alive_token(), [this] { _osvezi_undo_meni(); });
+}
+
+UndoEntry MainFrame::_primeni_stavku(const UndoEntry& stavka) {
+    UndoEntry trenutno;
+    std::error_code ec;
+    if (!stavka.fajl.empty()) {
+        std::string bak = backup_path_for(filepath);
+        if (editing::make_backup(filepath, bak) && fs::exists(bak, ec)) trenutno.fajl = bak;
+    }
+    trenutno.marker_in = marker_in;
+    trenutno.marker_out = marker_out;
+    trenutno.greske = greske;
+    trenutno.oznake = oznake;
+    trenutno.duration = duration;
+    trenutno.opis = stavka.opis;
+
+    if (!stavka.fajl.empty() && fs::exists(stavka.fajl, ec)) {
+        std::string err;
+        if (!editing::restore_backup(stavka.fajl, filepath, &err)) throw std::runtime_error(err);
+    }
+    marker_in = stavka.marker_in;
+    marker_out = stavka.marker_out;
+    greske = stavka.greske;
+    oznake = stavka.oznake;
+    duration = stavka.duration;
+    if (!duration || *duration == 0.0) duration = ffprobe_duration(filepath);
+    return trenutno;
+}
+
+namespace {
+enum class Smer { Undo, Redo };
+}
+
+static void undo_redo(MainFrame& f, Smer smer) {
+    const bool undo = smer == Smer::Undo;
+    if (!f._ima_fajl()) {
+        f._status(t("Nema otvorene datoteke."), true, "greska");
+        return;
+    }
+    if (f._odbij_ako_radi()) return;
+    auto& izvor = undo ? f._undo_stek : f._redo_stek;
+    auto& cilj = undo ? f._redo_stek : f._undo_stek;
+    if (izvor.empty()) {
+        f._status(undo ? t("Nema čega da se poništi.") : t("Nema čega da se vrati."), true, "greska");
+        return;
+    }
+    f._zaustavi_pregled();
+    UndoEntry stavka = std::move(izvor.back());
+    izvor.pop_back();
+    double pozicija_pre = f._play_pos;
+    try {
+        cilj.push_back(f._primeni_stavku(stavka));
+        f._set_label(f.lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(f.duration)));
+        f._prikazi_markere();
+        f.modified = true;
+        f._vrati_kursor_na_poznato(pozicija_pre);
+        f._ton(800, 100);
+        f._status(fmt(undo ? t("Poništeno: {0}") : t("Vraćeno: {0}"), stavka.opis));
+        f._osvezi_undo_meni();
+    } catch (const std::exception& e) {
+        f._status(fmt(undo ? t("Greška pri poništavanju: {0}") : t("Greška pri vraćanju: {0}"), e.what()), true,
+                  "greska");
+    }
+}
+
+void MainFrame::on_undo(wxCommandEvent&) { undo_redo(*this, Smer::Undo); }
+
+void MainFrame::on_redo(wxCommandEvent&) { undo_redo(*this, Smer::Redo); }
+
+void MainFrame::_vrati_kursor_na_poznato(double pozicija_pre) {
+    std::string opis;
+    if (marker_in) {
+        _play_pos = *marker_in;
+        opis = fmt(t("marker {0}"), seconds_to_hms(_play_pos));
+    } else if (!oznake.empty()) {
+        _play_pos = oznake.back();
+        opis = fmt(t("oznaku {0}"), seconds_to_hms(_play_pos));
+    } else if (!greske.empty()) {
+        _play_pos = greske.front().start;
+        opis = fmt(t("početak greške {0}"), seconds_to_hms(_play_pos));
+    } else {
+        _play_pos = pozicija_pre;
+        opis = fmt(t("prethodnu poziciju {0}"), seconds_to_hms(_play_pos));
+    }
+    _set_label(lbl_pos, fmt(t("Pozicija: {0}"), seconds_to_hms(_play_pos)));
+    _log_ui(fmt(t("Kursor vraćen na {0}."), opis));
+}
+
+void MainFrame::_osvezi_undo_meni() {
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar) return;
+    if (wxMenuItem* item = id_undo ? bar->FindItem(id_undo) : nullptr) {
+        item->SetItemLabel(wxs(_undo_stek.empty() ? t("&Poništi\tCtrl+Z")
+                                                  : fmt(t("&Poništi: {0}\tCtrl+Z"), _undo_stek.back().opis)));
+    }
+    if (wxMenuItem* item = id_redo ? bar->FindItem(id_redo) : nullptr) {
+        item->SetItemLabel(wxs(_redo_stek.empty() ? t("&Vrati\tCtrl+Y")
+                                                  : fmt(t("&Vrati: {0}\tCtrl+Y"), _redo_stek.back().opis)));
+    }
+}

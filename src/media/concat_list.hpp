@@ -1,0 +1,18 @@
+#pragma once
+// Concat lists for ffmpeg's concat demuxer: one line "file '{path}'" per
+// piece in playing order, each ended by a line feed. A "'" inside a path is
+// written as '\'' (close the quote, an escaped quote, reopen), so names like
+// "Don't stop.mp3" join.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The list's text.
+std::string concat_list_text(const std::vector<std::filesystem::path>& pieces);
+
+// Writes the list as UTF-8 to `list_file`; false with a reason in *error.
+bool write_concat_list(const std::filesystem::path& list_file, const std::vector<std::filesystem::path>& pieces,
+                       std::string* error = nullptr);
+
+// "-f", "concat", "-safe", "0", "-i", {list_file}.
+std::vector<std::string> concat_input_args(const std::filesystem::path& list_file);

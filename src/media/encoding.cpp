@@ -1,0 +1,107 @@
+#include "media/encoding.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+
+#include "media/ffmpeg_tools.hpp"
+#include "platform/process.hpp"
+
+namespace fs = std::filesystem;
+
+std::string lower_ext(const std::string& ext) {
+    std::string s = ext;
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+namespace {
+template <size_t N>
+bool in_set(const std::array<std::string_view, N>& set, const std::string& ext) {
+    std::string e = lower_ext(ext);
+    return std::find(set.begin(), set.end(), e) != set.end();
+}
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n\v\f");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r\n\v\f");
+    return s.substr(a, b - a + 1);
+}
+}  // namespace
+
+bool is_audio_ext(const std::string& ext) {
+    static constexpr std::array<std::string_view, 6> AUDIO{".mp3", ".wav", ".flac", ".ogg", ".aac", ".m4a"};
+    return in_set(AUDIO, ext);
+}
+
+bool is_video_container_ext(const std::string& ext) {
+    static constexpr std::array<std::string_view, 9> VIDEO{".ts",  ".avi", ".flv", ".mkv", ".mov",
+                                                           ".mp4", ".vob", ".wmv", ".webm"};
+    return in_set(VIDEO, ext);
+}
+
+std::string tip_fajla(const std::string& ext) {
+    static constexpr std::array<std::string_view, 7> AUDIO{".aac", ".m4a", ".mp3", ".ogg", ".wav", ".wma", ".flac"};
+    return in_set(AUDIO, ext) ? "audio" : "video";
+}
+
+std::vector<std::string> kodek_za_ext(const std::string& ext, const std::string& crf, bool stream_copy) {
+    std::string e = lower_ext(ext);
+    bool audio_row = e == ".mp3" || e == ".wav" || e == ".flac" || e == ".ogg" || e == ".aac" || e == ".m4a";
+    if (audio_row && stream_copy) return {"-vn", "-c:a", "copy"};
+    if (e == ".mp3") return {"-vn", "-c:a", "libmp3lame", "-q:a", "2"};
+    if (e == ".wav") return {"-vn", "-c:a", "pcm_s16le"};
+    if (e == ".flac") return {"-vn", "-c:a", "flac"};
+    if (e == ".ogg") return {"-vn", "-c:a", "libvorbis", "-q:a", "4"};
+    if (e == ".aac" || e == ".m4a") return {"-vn", "-c:a", "aac", "-b:a", "256k"};
+    if (e == ".webm") return {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-c:a", "libvorbis"};
+    if (e == ".avi") return {"-c:v", "libxvid", "-q:v", "4", "-c:a", "libmp3lame", "-q:a", "2"};
+    if (e == ".vob") return {"-c:v", "mpeg2video", "-q:v", "3", "-c:a", "ac3", "-b:a", "192k"};
+    return {"-c:v", "libx264", "-preset", "fast", "-crf", crf, "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"};
+}
+
+std::optional<std::string> crf_for_bitrate(const std::string& probed) {
+    std::string v = trim(probed);
+    if (v.empty() || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    // Compare as text of digits: no overflow however long the number is.
+    size_t nz = v.find_first_not_of('0');
+    if (nz == std::string::npos) return std::nullopt;  // 0
+    v = v.substr(nz);
+    // kbit/s = bit/s / 1000 cut to a whole number; above 8000 means
+    // bit/s >= 8 001 000.
+    if (v.size() > 7) return std::string("18");
+    long long bps = std::stoll(v);
+    return std::string(bps / 1000 > 8000 ? "18" : "22");
+}
+
+std::string crf_for_source(const std::string& src) {
+    std::error_code ec;
+    if (src.empty() || !fs::exists(src, ec)) return "22";
+    auto ffmpeg = ffmpeg_path();
+    if (!ffmpeg) return "22";
+    // The ffprobe beside the located ffmpeg, its name that of ffmpeg with
+    // "ffmpeg" replaced (ffmpeg-6 → ffprobe-6).
+    fs::path ff(*ffmpeg);
+    std::string name = ff.filename().string();
+    std::string lname = lower_ext(name);
+    size_t at = lname.find("ffmpeg");
+    if (at == std::string::npos) return "22";
+    name.replace(at, 6, "ffprobe");
+    std::string probe = (ff.parent_path() / name).string();
+    const auto timeout = std::chrono::seconds(5);
+
+    auto r = platform::run_capture({probe, "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=bit_rate",
+                                    "-of", "default=noprint_wrappers=1:nokey=1", path_arg(src)},
+                                   timeout);
+    if (!r.started || r.timed_out) return "22";
+    if (auto crf = crf_for_bitrate(r.out)) return *crf;
+    r = platform::run_capture({probe, "-v", "error", "-show_entries", "format=bit_rate", "-of",
+                               "default=noprint_wrappers=1:nokey=1", path_arg(src)},
+                              timeout);
+    if (!r.started || r.timed_out) return "22";
+    return crf_for_bitrate(r.out).value_or("22");
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Encoder arguments by output extension, the H.264 quality rule and the media
+// kinds. MainFrame::_kodek_za_ext and MainFrame::_tip_fajla call these.
+#include <optional>
+#include <string>
+#include <vector>
+
+// ".mp3" → ".mp3", ".MP3" → ".mp3" (ASCII letters only).
+std::string lower_ext(const std::string& ext);
+
+// The six audio extensions ".mp3", ".wav", ".flac", ".ogg", ".aac", ".m4a"
+// (any letter case): stream copy, and refusal of video-only commands.
+bool is_audio_ext(const std::string& ext);
+// The nine video containers ".ts", ".avi", ".flv", ".mkv", ".mov", ".mp4",
+// ".vob", ".wmv", ".webm" (any letter case).
+bool is_video_container_ext(const std::string& ext);
+// "audio" for ".aac", ".m4a", ".mp3", ".ogg", ".wav", ".wma", ".flac" (any
+// letter case), "video" for everything else, no extension included.
+std::string tip_fajla(const std::string& ext);
+
+// The encoder arguments for `ext` (with its dot). `crf` is used only by the
+// H.264 row ("18" or "22"); `stream_copy` picks the copy lists of audio rows.
+std::vector<std::string> kodek_za_ext(const std::string& ext, const std::string& crf, bool stream_copy);
+
+// The crf for a bit-rate text as ffprobe prints it: "18" above 8000 kbit/s,
+// else "22"; nullopt when the text is not a positive whole number (the caller
+// then tries the next probe, finally "22").
+std::optional<std::string> crf_for_bitrate(const std::string& probed);
+
+// The crf for `src`: the first video stream's bit rate, else the container's,
+// by the ffprobe beside the located ffmpeg (5 s time-outs); "22" on any failure.
+std::string crf_for_source(const std::string& src);

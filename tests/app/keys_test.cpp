@@ -1,0 +1,157 @@
+// Real key presses reach each command exactly once, whichever of the key
+// hook, the accelerator table or a menu shortcut serves them.
+#include <gtk/gtk.h>
+#include <wx/panel.h>
+#include <wx/textdlg.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+
+#include "app/main_frame.hpp"
+#include "app/wx_text.hpp"
+#include "platform/accessibility.hpp"
+#include "support/dialogs.hpp"
+#include "support/harness.hpp"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string>& spoken() {
+    static std::vector<std::string> list;
+    return list;
+}
+void observe(const std::string& text) { spoken().push_back(text); }
+
+class ExpectGotoText : public wxExpectModalBase<wxTextEntryDialog> {
+public:
+    explicit ExpectGotoText(const std::string& text) : m_text(text) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dlg) const override {
+        dlg->SetValue(wxs(m_text));
+        return wxID_OK;
+    }
+
+private:
+    std::string m_text;
+};
+
+class KeysTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        platform::set_speech_observer(&observe);
+        focus();
+    }
+    void TearDown() override {
+        platform::set_speech_observer(nullptr);
+        if (frame) frame->_stop_ffplay();
+        FrameTest::TearDown();
+    }
+    // Under Xvfb there is no window manager: hand the keyboard over.
+    void focus() {
+        GtkWidget* widget = GTK_WIDGET(frame->GetHandle());
+        gtk_window_present(GTK_WINDOW(widget));
+        if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+        frame->panel->SetFocus();
+        pump_for(150);
+    }
+    // Presses a key and returns everything spoken because of it.
+    std::vector<std::string> press(int key, int mods = wxMOD_NONE) {
+        spoken().clear();
+        wxUIActionSimulator sim;
+        sim.Char(key, mods);
+        pump_for(250);
+        return spoken();
+    }
+    using Said = std::vector<std::string>;
+};
+
+}  // namespace
+
+TEST_F(KeysTest, EveryKeyOfOpeningPlaybackAndNavigationRunsOnce) {
+    fs::path media = make_media(scratch_dir("keys"), "keys.wav", {"sine=frequency=440:duration=100"});
+
+    // Ctrl+O: the menu shortcut (the hook passes it on).
+    Said said;
+    wxTEST_DIALOG(said = press('O', wxMOD_CONTROL), ExpectFileDialog(wxs(media.string())));
+    EXPECT_EQ(said, Said{"Datoteka učitana: keys.wav. Trajanje 00:01:40."});
+    ASSERT_EQ(frame->original_path, media.string());
+    focus();
+
+    struct Step {
+        int key;
+        int mods;
+        const char* said;  // nullptr: nothing at all
+        double pos;
+    } steps[] = {
+        {WXK_RIGHT, wxMOD_NONE, "1 sekundi unapred. Pozicija: 00:00:01", 1},
+        {WXK_RIGHT, wxMOD_CONTROL, "5 sekundi unapred. Pozicija: 00:00:06", 6},
+        {WXK_RIGHT, wxMOD_CONTROL | wxMOD_SHIFT, "30 sekundi unapred. Pozicija: 00:00:36", 36},
+        {WXK_RIGHT, wxMOD_ALT, "1 minut unapred. Pozicija: 00:01:36", 96},
+        {WXK_LEFT, wxMOD_NONE, "1 sekundi unazad. Pozicija: 00:01:35", 95},
+        {WXK_LEFT, wxMOD_SHIFT, "1 sekundi unazad. Pozicija: 00:01:34", 94},
+        {WXK_LEFT, wxMOD_CONTROL, "5 sekundi unazad. Pozicija: 00:01:29", 89},
+        {WXK_LEFT, wxMOD_CONTROL | wxMOD_ALT, "5 sekundi unazad. Pozicija: 00:01:24", 84},
+        {WXK_LEFT, wxMOD_CONTROL | wxMOD_SHIFT, "30 sekundi unazad. Pozicija: 00:00:54", 54},
+        {WXK_LEFT, wxMOD_ALT, "1 minut unazad. Pozicija: 00:00:00", 0},
+        {WXK_END, wxMOD_CONTROL, "Skok na kraj. Pozicija: 00:01:40", 100},
+        {WXK_HOME, wxMOD_NONE, nullptr, 100},
+        {WXK_END, wxMOD_NONE, nullptr, 100},
+        {WXK_F3, wxMOD_NONE, nullptr, 100},
+        {WXK_HOME, wxMOD_CONTROL, "Skok na početak. Pozicija: 00:00:00", 0},
+        {WXK_F2, wxMOD_NONE, "Nema zabeležene pozicije. Koristite Ctrl+F2 da zabeleži.", 0},
+    };
+    for (const auto& s : steps) {
+        Said said_now = press(s.key, s.mods);
+        SCOPED_TRACE(std::to_string(s.key) + " mods " + std::to_string(s.mods));
+        EXPECT_EQ(said_now, s.said ? Said{s.said} : Said{});
+        EXPECT_NEAR(frame->_play_pos, s.pos, 0.01);
+    }
+
+    // Ctrl+G: the hook opens the go-to dialog once.
+    wxTEST_DIALOG(said = press('G', wxMOD_CONTROL), ExpectGotoText("1:20"));
+    EXPECT_EQ(said, Said{"Preskočeno na 00:01:20. Pozicija: 00:01:20"});
+    focus();
+    EXPECT_EQ(press(WXK_F2, wxMOD_CONTROL), Said{"Pozicija zabeležena: 00:01:20"});
+    press(WXK_HOME, wxMOD_CONTROL);
+    EXPECT_EQ(press(WXK_F2), Said{"Povratak na zabeleženu poziciju: 00:01:20. Pozicija: 00:01:20"});
+
+    // Space plays and pauses (also with a modifier held); F5 stops.
+    EXPECT_EQ(press(WXK_SPACE), Said{"Reprodukcija"});
+    EXPECT_TRUE(frame->_playing);
+    said = press(WXK_SPACE, wxMOD_SHIFT);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with("Pauzirano na 00:01:2")) << said[0];
+    EXPECT_EQ(press(WXK_SPACE, wxMOD_CONTROL), Said{"Reprodukcija"});
+    EXPECT_EQ(press(WXK_F5), Said{"Zaustavljeno"});
+    EXPECT_FALSE(frame->_playing);
+    EXPECT_EQ(frame->_play_pos, 0.0);
+
+    // Ctrl+W closes without a word (the status line is emptied).
+    EXPECT_EQ(press('W', wxMOD_CONTROL), Said{});
+    EXPECT_TRUE(frame->filepath.empty());
+    EXPECT_EQ(label_text(frame->lbl_file), "Nije otvorena nijedna datoteka.");
+
+    // Alt+F4: the menu item asks the window to close.
+    press(WXK_F4, wxMOD_ALT);
+    EXPECT_TRUE(pump_until([&] { return wxTopLevelWindows.Find(frame) == nullptr; }, std::chrono::seconds(5)));
+    frame = nullptr;
+}
+
+TEST_F(KeysTest, KeysWithoutAHandlerHereChangeNothing) {
+    fs::path media = make_media(scratch_dir("keys2"), "k.wav", {"sine=frequency=440:duration=10"});
+    frame->_load(media.string());
+    focus();
+    // Alt+Shift+9 is for nobody; Ctrl+Alt+W is not Ctrl+W.
+    EXPECT_EQ(press('9', wxMOD_ALT | wxMOD_SHIFT), Said{});
+    EXPECT_EQ(press('W', wxMOD_CONTROL | wxMOD_ALT), Said{});
+    EXPECT_EQ(frame->original_path, media.string());
+    // Ctrl+Alt+G still goes to a time.
+    Said said;
+    wxTEST_DIALOG(said = press('G', wxMOD_CONTROL | wxMOD_ALT), ExpectGotoText("5"));
+    EXPECT_EQ(said, Said{"Preskočeno na 00:00:05. Pozicija: 00:00:05"});
+}

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "editing/cut_recipes.hpp"
+
+using namespace editing;
+
+TEST(MarkerSnap, EdgesIncludeEqualityAndUseDoubleDifference) {
+    struct Case {
+        double pos;
+        std::optional<double> dur;
+        double in, out;
+    };
+    const Case cases[] = {
+        {0.15, 60.0, 0.0, 0.15},  {0.2, 60.0, 0.0, 0.2},   {0.21, 60.0, 0.21, 0.21},
+        {59.9, 60.0, 59.9, 60.0}, {59.7, 60.0, 59.7, 59.7}, {59.8, 60.0, 59.8, 59.8},  // 60-59.8 > 0.2
+        {59.95, std::nullopt, 59.95, 59.95},                                            // no duration: no snap
+        {59.95, 0.0, 59.95, 59.95},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pos);
+        EXPECT_EQ(snap_mark_in(c.pos), c.in);
+        EXPECT_EQ(snap_mark_out(c.pos, c.dur), c.out);
+    }
+}
+
+TEST(TrimRecipe, ThresholdAndArguments) {
+    EXPECT_TRUE(trim_too_short(10.0, 10.09));
+    EXPECT_TRUE(trim_too_short(10.0, 10.1));  // 0.09999999999999964
+    EXPECT_FALSE(trim_too_short(0.0, 0.1));
+    EXPECT_EQ(trim_args("/w.mp3", 10.0, 25.5, {"-vn", "-c:a", "copy"}, "/r.mp3"),
+              (Args{"-y", "-i", "/w.mp3", "-ss", "10.0", "-t", "15.5", "-avoid_negative_ts", "make_zero", "-vn",
+                    "-c:a", "copy", "/r.mp3"}));
+}
+
+TEST(DeleteRecipe, PlanThresholds) {
+    struct Case {
+        double in, out, dur;
+        bool before, after;
+    };
+    const Case cases[] = {
+        {10.0, 20.0, 60.0, true, true},   {0.05, 10.0, 60.0, false, true}, {0.1, 10.0, 60.0, false, true},
+        {10.0, 59.95, 60.0, true, false}, {10.0, 59.85, 60.0, true, true}, {10.0, 59.9, 60.0, true, false},  {0.05, 59.95, 60.0, false, false},
+        {10.0, 20.0, 0.0, true, false},  // no duration: nothing after is kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in << ".." << c.out << " of " << c.dur);
+        auto p = delete_plan(c.in, c.out, c.dur);
+        EXPECT_EQ(p.before, c.before);
+        EXPECT_EQ(p.after, c.after);
+        EXPECT_EQ(p.whole_file(), !c.before && !c.after);
+    }
+}
+
+TEST(DeleteRecipe, AudioPiecesAndJoin) {
+    EXPECT_EQ(audio_copy_args(".mp3"), (Args{"-vn", "-c:a", "copy"}));
+    EXPECT_EQ(audio_copy_args(".flac"), (Args{"-vn", "-c:a", "flac"}));
+    const Args c{"-vn", "-c:a", "copy"};
+    EXPECT_EQ(part_after_args("/w.mp3", 10.0, c, "/r.mp3"),
+              (Args{"-y", "-accurate_seek", "-i", "/w.mp3", "-ss", "10.0", "-vn", "-c:a", "copy", "/r.mp3"}));
+    EXPECT_EQ(part_before_args("/w.wav", 10.0, c, "/p1.wav"),
+              (Args{"-y", "-i", "/w.wav", "-t", "10.0", "-vn", "-c:a", "copy", "/p1.wav"}));
+    EXPECT_EQ(concat_args("/l.txt", c, "/r.wav"),
+              (Args{"-y", "-f", "concat", "-safe", "0", "-i", "/l.txt", "-vn", "-c:a", "copy", "/r.wav"}));
+}
+
+TEST(DeleteRecipe, VideoKeepsRangesInOnePass) {
+    auto ranges = kept_ranges(10.0, 20.0, 60.0, delete_plan(10.0, 20.0, 60.0));
+    EXPECT_EQ(between_expr(ranges), "between(t,0.0,10.0)+between(t,20.0,60.0)");
+    EXPECT_EQ(ranges_length(ranges), 50.0);
+    EXPECT_EQ(between_expr(kept_ranges(0.05, 20.25, 61.0, delete_plan(0.05, 20.25, 61.0))),
+              "between(t,20.25,61.0)");
+    EXPECT_EQ(between_expr({{0.0, 12.5}, {20.25, 61.0}}), "between(t,0.0,12.5)+between(t,20.25,61.0)");
+    const Args h264{"-c:v", "libx264"};
+    EXPECT_EQ(keep_ranges_args("/w.mp4", {{0.0, 12.5}}, h264, "/r.mp4"),
+              (Args{"-y", "-i", "/w.mp4", "-vf", "select='between(t,0.0,12.5)',setpts=N/FRAME_RATE/TB", "-af",
+                    "aselect='between(t,0.0,12.5)',asetpts=N/SR/TB", "-c:v", "libx264", "/r.mp4"}));
+}
+
+TEST(ClipboardRecipe, CopyAndPastePieces) {
+    EXPECT_EQ(segment_args("/w.mp3", 10.0, 15.0, {"-vn", "-c:a", "copy"}, "/c.mp3"),
+              (Args{"-y", "-i", "/w.mp3", "-ss", "10.0", "-t", "5.0", "-vn", "-c:a", "copy", "/c.mp3"}));
+    // The export of a selection uses the same cut: MP3 to WAV.
+    EXPECT_EQ(segment_args("/w.mp3", 10.0, 25.5, {"-vn", "-c:a", "pcm_s16le"}, "/x.wav.tmp.wav"),
+              (Args{"-y", "-i", "/w.mp3", "-ss", "10.0", "-t", "15.5", "-vn", "-c:a", "pcm_s16le",
+                    "/x.wav.tmp.wav"}));
+    EXPECT_EQ(guest_copy_args("/c.mp3", "/g.mp3"), (Args{"-y", "-i", "/c.mp3", "-c", "copy", "/g.mp3"}));
+    EXPECT_EQ(paste_before_args("/w.mp3", 12.5, "/a.mp3"),
+              (Args{"-y", "-i", "/w.mp3", "-t", "12.5", "-c", "copy", "/a.mp3"}));
+
+    struct Case {
+        double pos, dur;
+        bool before, after;
+    };
+    const Case cases[] = {{0.05, 60.0, false, true}, {0.1, 60.0, false, true}, {30.0, 60.0, true, true},
+                          {60.0, 60.0, true, false}, {59.95, 60.0, true, false}, {5.0, 0.0, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pos);
+        auto p = paste_plan(c.pos, c.dur);
+        EXPECT_EQ(p.before, c.before);
+        EXPECT_EQ(p.after, c.after);
+    }
+    EXPECT_FALSE(piece_usable(std::nullopt));
+    EXPECT_FALSE(piece_usable(100));
+    EXPECT_TRUE(piece_usable(101));
+}
+
+TEST(ExportRecipe, TemporaryOutputBesideDestination) {
+    EXPECT_EQ(export_temp_path("/d/talk.wav"), "/d/talk.wav.tmp.wav");
+    EXPECT_EQ(export_temp_path("/d/Talk.WAV"), "/d/Talk.WAV.tmp.wav");
+    EXPECT_EQ(export_temp_path("/d/talk"), "/d/talk.tmp");
+    EXPECT_EQ(path_ext("/d/a.b/Song.MP3"), ".MP3");
+    EXPECT_EQ(path_ext("/d/a.b/song"), "");
+}

@@ -1,0 +1,131 @@
+#include "media/encoding.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/main_frame.hpp"
+#include "media/ffmpeg_tools.hpp"
+#include "media/media_test_support.hpp"
+#include "platform/files.hpp"
+#include "support/harness.hpp"
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+using media_testing::EnvGuard;
+using media_testing::stand_in;
+using Args = std::vector<std::string>;
+
+namespace {
+const Args MP3{"-vn", "-c:a", "libmp3lame", "-q:a", "2"};
+const Args WAV{"-vn", "-c:a", "pcm_s16le"};
+const Args FLAC{"-vn", "-c:a", "flac"};
+const Args OGG{"-vn", "-c:a", "libvorbis", "-q:a", "4"};
+const Args AAC{"-vn", "-c:a", "aac", "-b:a", "256k"};
+const Args COPY{"-vn", "-c:a", "copy"};
+const Args WEBM{"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-c:a", "libvorbis"};
+const Args AVI{"-c:v", "libxvid", "-q:v", "4", "-c:a", "libmp3lame", "-q:a", "2"};
+const Args VOB{"-c:v", "mpeg2video", "-q:v", "3", "-c:a", "ac3", "-b:a", "192k"};
+Args h264(const std::string& crf) {
+    return {"-c:v", "libx264", "-preset", "fast", "-crf", crf, "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"};
+}
+}  // namespace
+
+TEST(Encoding, EveryRowInEveryLetterCase) {
+    struct Row {
+        std::vector<std::string> exts;
+        Args plain, copy;
+    };
+    const Row rows[] = {
+        {{".mp3", ".MP3", ".Mp3"}, MP3, COPY},
+        {{".wav", ".WAV"}, WAV, COPY},
+        {{".flac", ".FLAC", ".Flac"}, FLAC, COPY},
+        {{".ogg", ".OGG"}, OGG, COPY},
+        {{".aac", ".AAC", ".m4a", ".M4A"}, AAC, COPY},
+        {{".webm", ".WEBM"}, WEBM, WEBM},
+        {{".avi", ".AVI"}, AVI, AVI},
+        {{".vob", ".VOB"}, VOB, VOB},
+        {{".mp4", ".MP4", ".mkv", ".mov", ".flv", ".ts", ".wmv", ".wma", ".WMA", "", ".xyz"}, h264("18"), h264("18")},
+    };
+    for (const auto& row : rows) {
+        for (const auto& ext : row.exts) {
+            EXPECT_EQ(kodek_za_ext(ext, "18", false), row.plain) << ext;
+            EXPECT_EQ(kodek_za_ext(ext, "18", true), row.copy) << ext << " with copy";
+        }
+    }
+    EXPECT_EQ(kodek_za_ext(".mkv", "22", false), h264("22"));
+}
+
+TEST(Encoding, MediaKindsAndExtensionSets) {
+    for (const char* e : {".aac", ".m4a", ".mp3", ".ogg", ".wav", ".wma", ".flac", ".WMA", ".Flac", ".MP3"})
+        EXPECT_EQ(tip_fajla(e), "audio") << e;
+    for (const char* e : {".ts", "", ".mp4", ".mkv", ".webm", ".opus", "mp3", ".mp3x"})
+        EXPECT_EQ(tip_fajla(e), "video") << e;
+
+    for (const char* e : {".mp3", ".wav", ".flac", ".ogg", ".aac", ".m4a", ".M4A", ".Wav"})
+        EXPECT_TRUE(is_audio_ext(e)) << e;
+    for (const char* e : {".wma", ".mp4", "", ".opus"}) EXPECT_FALSE(is_audio_ext(e)) << e;
+
+    for (const char* e : {".ts", ".avi", ".flv", ".mkv", ".mov", ".mp4", ".vob", ".wmv", ".webm", ".MKV"})
+        EXPECT_TRUE(is_video_container_ext(e)) << e;
+    for (const char* e : {".mp3", ".mpg", ".m4v", ""}) EXPECT_FALSE(is_video_container_ext(e)) << e;
+}
+
+TEST(Encoding, CrfFromProbedBitRate) {
+    struct Case {
+        const char* probed;
+        std::optional<std::string> crf;
+    };
+    const Case cases[] = {
+        {"12000000\n", "18"}, {"8000999", "22"}, {"8001000", "18"}, {"8000000", "22"},  {"320000", "22"},
+        {"N/A", std::nullopt}, {"", std::nullopt}, {"0", std::nullopt}, {"000", std::nullopt}, {"-5", std::nullopt},
+        {"12.5", std::nullopt}, {"99999999999999999999999", "18"}, {" 9500000 ", "18"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(crf_for_bitrate(c.probed), c.crf) << c.probed;
+}
+
+// The probes run the ffprobe beside the located ffmpeg: stand-ins report
+// the bit rates of the table.
+TEST_F(ProgramDirTest, CrfRuleUsesTheProbeBesideFfmpeg) {
+    fs::path bin = prog_dir / "ffmpeg" / "bin";
+    stand_in(bin / "ffmpeg");
+    fs::path answers = scratch_dir("answers");
+    stand_in(bin / "ffprobe",
+             "case \"$*\" in\n"
+             "  *stream=bit_rate*) /bin/cat '" + (answers / "stream").string() + "' ;;\n"
+             "  *format=bit_rate*) /bin/cat '" + (answers / "format").string() + "' ;;\n"
+             "esac\n");
+    fs::path src = scratch_dir("src") / "source.mkv";
+    platform::write_file_atomic(src, "x");
+    struct Case {
+        std::string stream, format, crf;
+    };
+    const Case cases[] = {
+        {"12000000\n", "100\n", "18"}, {"8000999\n", "99999999\n", "22"}, {"N/A\n", "9500000\n", "18"},
+        {"\n", "320000\n", "22"},      {"0\n", "9500000\n", "18"},        {"N/A\n", "N/A\n", "22"},
+    };
+    for (const auto& c : cases) {
+        platform::write_file_atomic(answers / "stream", c.stream);
+        platform::write_file_atomic(answers / "format", c.format);
+        EXPECT_EQ(crf_for_source(src.string()), c.crf) << c.stream << c.format;
+    }
+    EXPECT_EQ(crf_for_source((src.parent_path() / "missing.mkv").string()), "22");
+    EXPECT_EQ(crf_for_source(""), "22");
+}
+
+TEST_F(FrameTest, KodekZaExtWithRealProbes) {
+    fs::path media = scratch_dir("media");
+    // Raw video: about 18 Mbit/s.
+    auto high = make_media(media, "high.avi", {"testsrc2=size=320x240:rate=10:duration=1"},
+                           {"-c:v", "rawvideo", "-pix_fmt", "rgb24"});
+    auto low = make_media(media, "low.mp4", {"testsrc2=size=160x120:rate=10:duration=1"},
+                          {"-c:v", "libx264", "-b:v", "200k"});
+    auto mp3 = make_media(media, "song.mp3", {"sine=frequency=440:duration=1"}, {"-b:a", "320k"});
+    EXPECT_EQ(frame->_kodek_za_ext(".mp4", high.string()), h264("18"));
+    EXPECT_EQ(frame->_kodek_za_ext(".MKV", low.string()), h264("22"));
+    EXPECT_EQ(frame->_kodek_za_ext(".mp4", mp3.string()), h264("22"));
+    EXPECT_EQ(frame->_kodek_za_ext(".mp4"), h264("22"));
+    EXPECT_EQ(frame->_kodek_za_ext(".MP3", high.string(), true), COPY);
+    EXPECT_EQ(frame->_kodek_za_ext(".webm", high.string(), true), WEBM);
+    EXPECT_EQ(frame->_kodek_za_ext(".wma", mp3.string()), h264("22"));
+    EXPECT_EQ(frame->_tip_fajla(".WMA"), "audio");
+    EXPECT_EQ(frame->_tip_fajla(".ts"), "video");
+}
