@@ -21,6 +21,9 @@ public:
     void SetFocus() override { SetFocusIgnoringChildren(); }
     bool AcceptsFocus() const override { return true; }
     bool AcceptsFocusFromKeyboard() const override { return true; }
+    // wx withdraws a container's own focusability once it has focusable
+    // children; this panel keeps it.
+    void SetCanFocus(bool) override { wxPanel::SetCanFocus(true); }
 };
 }  // namespace
 

@@ -119,3 +119,13 @@ TEST_F(FeedbackTest, StatusGivesTheFocusBackToThePanel) {
     pump_until([&] { return wxWindow::FindFocus() == frame->panel; }, std::chrono::seconds(3));
     EXPECT_EQ(wxWindow::FindFocus(), frame->panel);
 }
+
+TEST_F(FeedbackTest, ThePanelHoldsTheRealKeyboardFocusAfterStartAndAfterAStatus) {
+    focus_frame(frame);
+    EXPECT_EQ(gtk_focus_of(frame), frame->panel);
+    frame->txt_log->SetFocus();
+    pump_for(50);
+    frame->_status("Gotovo.");
+    pump_for(100);
+    EXPECT_EQ(gtk_focus_of(frame), frame->panel);
+}

@@ -225,3 +225,38 @@ int BackgroundProgram::wait(std::chrono::milliseconds timeout) {
 }
 
 }  // namespace testing_support
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/toplevel.h>
+
+namespace testing_support {
+
+void focus_frame(wxWindow* frame) {
+    auto* top = static_cast<GtkWidget*>(frame->GetHandle());
+    GdkWindow* gdk = gtk_widget_get_window(top);
+    if (!gdk) return;
+    unsigned long xid = gdk_x11_window_get_xid(gdk);
+    BackgroundProgram xdotool({"xdotool", "windowfocus", "--sync", std::to_string(xid)});
+    xdotool.wait(std::chrono::seconds(10));
+    pump_until([&] { return gtk_window_is_active(GTK_WINDOW(top)); }, std::chrono::seconds(5));
+    pump_for(100);
+}
+
+wxWindow* gtk_focus_of(wxWindow* frame) {
+    auto* top = static_cast<GtkWidget*>(frame->GetHandle());
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+    if (!focus) return nullptr;
+    for (wxWindow* w : frame->GetChildren()) {
+        std::vector<wxWindow*> stack{w};
+        while (!stack.empty()) {
+            wxWindow* cur = stack.back();
+            stack.pop_back();
+            if (static_cast<GtkWidget*>(cur->GetHandle()) == focus || cur->GetConnectWidget() == focus) return cur;
+            for (wxWindow* c : cur->GetChildren()) stack.push_back(c);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace testing_support

@@ -88,3 +88,11 @@ private:
     std::filesystem::path out_;
 };
 }  // namespace testing_support
+
+namespace testing_support {
+// Gives the frame the X input focus (there is no window manager under Xvfb)
+// and waits until GTK reports it active.
+void focus_frame(class wxWindow* frame);
+// The wx window that holds the GTK keyboard focus of `frame`'s window.
+class wxWindow* gtk_focus_of(class wxWindow* frame);
+}  // namespace testing_support
