@@ -34,9 +34,8 @@ ListDialog::ListDialog(wxWindow* parent, const std::string& title, const std::ve
 
     btn_obrisi->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _zavrsi(wxID_NO); });
     btn_pusti->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _zavrsi(wxID_OK); });
-    // Enter in the list activates its row as well as the default button;
-    // either plays, and only the first ends the loop.
-    lista->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { _zavrsi(wxID_OK); });
+    // Enter in the list reaches "Pusti" as the default button (a quarter of a
+    // second later on GTK); the row activation must not play a second time.
     lista->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { _zapamti(); });
     lista->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
         e.Skip();
@@ -77,6 +76,12 @@ void ListDialog::SetItems(const std::vector<std::string>& items) {
 }
 
 int ListDialog::ShowModal() {
-    lista->SetFocus();
+    // Once the dialog is up again: the keyboard (and the screen reader) go
+    // back to the list, not to the button that was pressed last.
+    CallAfter([this] {
+        if (!IsShown()) return;
+        Raise();
+        lista->SetFocus();
+    });
     return wxDialog::ShowModal();
 }

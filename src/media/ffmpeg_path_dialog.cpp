@@ -12,6 +12,7 @@
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/ffmpeg_tools.hpp"
+#include "platform/accessibility.hpp"
 
 void MainFrame::on_podesi_ffmpeg_putanju(wxCommandEvent&) {
     std::string current = ffmpeg_path().value_or("");
@@ -25,6 +26,8 @@ void MainFrame::on_podesi_ffmpeg_putanju(wxCommandEvent&) {
     sizer->Add(label, 0, wxLEFT | wxTOP, 10);
     auto* field = new wxTextCtrl(&dlg, wxID_ANY, wxs(current), wxDefaultPosition, wxSize(480, -1));
     field->SetName("ffmpeg_path");
+    // Orca reads the field by this name when it takes the focus.
+    platform::set_accessible_name(field, t("Putanja do ffmpeg:"));
     sizer->Add(field, 0, wxEXPAND | wxALL, 8);
     auto* browse = new wxButton(&dlg, wxID_ANY, wxs(t("Pretraži…")));
     sizer->Add(browse, 0, wxLEFT | wxBOTTOM, 8);

@@ -1,6 +1,7 @@
 #include "media/job_runner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <charconv>
 #include <cmath>
@@ -27,7 +28,7 @@ void unregister_job(const std::shared_ptr<platform::ChildProcess>& p) {
 }
 
 // How long the end of a process is awaited after its error output ended.
-constexpr auto EXIT_WAIT = std::chrono::seconds(3600);
+std::atomic<long long> g_exit_wait_ms{3600LL * 1000};
 
 bool is_blank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; });
@@ -265,7 +266,7 @@ void run_job(Job job) {
         job.proc->kill();
         job.proc->wait();
     } else {
-        code = job.proc->wait_for(EXIT_WAIT);
+        code = job.proc->wait_for(std::chrono::milliseconds(g_exit_wait_ms.load()));
         if (!code) {
             job.proc->kill();
             job.proc->wait();
@@ -345,6 +346,8 @@ void kill_ffmpeg_jobs() {
     std::lock_guard lock(g_jobs_mu);
     for (const auto& p : g_jobs) p->kill();
 }
+
+void set_job_exit_wait(std::chrono::milliseconds wait) { g_exit_wait_ms = wait.count(); }
 
 size_t running_ffmpeg_jobs() {
     std::lock_guard lock(g_jobs_mu);

@@ -4,6 +4,7 @@
 // output into progress reports and log lines and finally hands the exit code
 // and the whole error output to on_done. Every callback runs on the GUI
 // thread, in the order the job posted it; on_done comes last and exactly once.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,11 @@ void kill_ffmpeg_jobs();
 
 // How many jobs are running (tests).
 size_t running_ffmpeg_jobs();
+
+// How long a job waits for ffmpeg to exit after its error output ended
+// (an hour; tests shorten it). When it runs out the process is killed and
+// on_done gets -1.
+void set_job_exit_wait(std::chrono::milliseconds wait);
 
 // ---- pure parts of the runner --------------------------------------------
 

@@ -276,8 +276,12 @@ bool ChildProcess::read_to_end(std::string* out, std::string* err, std::optional
         }
         if (r == 0) return false;  // timed out
         for (int k = 0; k < n; ++k) {
-            if (!(pfds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             int i = which[k];
+            if (pfds[k].revents & POLLNVAL) {  // closed under us: nothing more to read
+                fds[i] = -1;
+                continue;
+            }
+            if (!(pfds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             ssize_t got = ::read(fds[i], buf, sizeof buf);
             if (got < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;

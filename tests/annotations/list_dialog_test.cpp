@@ -34,7 +34,6 @@ int show_and_press(ListDialog& dlg, const std::function<void(wxUIActionSimulator
     bool pressed = false;
     dlg.CallAfter([&] {
         focus_top_level(&dlg);
-        dlg.lista->SetFocus();
         pump_for(100);
         wxUIActionSimulator sim;
         keys(sim);
@@ -90,8 +89,14 @@ TEST_F(FrameTest, ListDialogKeysPlayDeleteAndClose) {
 
     // The same dialog is shown again; the selection is remembered.
     EXPECT_EQ(dlg.lista->GetSelection(), 1);
-    EXPECT_EQ(show_and_press(dlg, [](wxUIActionSimulator& s) { s.Char('o', wxMOD_ALT); }), wxID_NO);
-    EXPECT_EQ(dlg.GetSelection(), 1);
+    // Shown again, the list has the keys: Down moves on from the remembered
+    // item, and the Enter before does not play a second time.
+    EXPECT_EQ(show_and_press(dlg, [](wxUIActionSimulator& s) {
+                  s.Char(WXK_DOWN);
+                  s.Char('o', wxMOD_ALT);
+              }),
+              wxID_NO);
+    EXPECT_EQ(dlg.GetSelection(), 2);
 
     EXPECT_EQ(show_and_press(dlg, [](wxUIActionSimulator& s) { s.Char(WXK_ESCAPE); }), wxID_CANCEL);
 }

@@ -75,6 +75,7 @@ TEST_F(SaveTest, SaveAsSameFormatCopiesTheWholeWorkingFile) {
 
 TEST_F(SaveTest, ExportOfTheSelectionToAnotherFormat) {
     fs::path a = make_tones(dir, "a.mp3", false, 30);
+    const std::string opened = bytes_of(a);
     frame->_load(a.string());
     const std::string working = bytes_of(frame->filepath);
 
@@ -96,7 +97,7 @@ TEST_F(SaveTest, ExportOfTheSelectionToAnotherFormat) {
     EXPECT_EQ(label_text(frame->lbl_in), "Početni marker: —");
     EXPECT_TRUE(frame->modified) << "the opened file still lacks the earlier edit";
     EXPECT_TRUE(bytes_of(frame->filepath) == working);
-    EXPECT_TRUE(bytes_of(a) == bytes_of(a));
+    EXPECT_TRUE(bytes_of(a) == opened) << "an export never writes the opened file";
     pump_for(20);
     EXPECT_EQ(u8(frame->GetMenuBar()->FindItem(frame->id_undo)->GetItemLabel()), "&Poništi: Sečenje\tCtrl+Z");
     frame->on_undo(ev);

@@ -12,6 +12,7 @@
 #include "app/config.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/media_test_support.hpp"
+#include "platform/accessibility.hpp"
 #include "platform/files.hpp"
 #include "support/dialogs.hpp"
 #include "support/harness.hpp"
@@ -22,7 +23,7 @@ using namespace testing_support;
 namespace {
 
 struct SeenDialog {
-    std::string title, field_text;
+    std::string title, field_text, field_name;
     std::vector<std::string> buttons, labels;
 };
 
@@ -51,6 +52,7 @@ protected:
         }
         if (!field) return wxID_CANCEL;
         m_seen->field_text = u8(field->GetValue());
+        m_seen->field_name = platform::accessible_name(field);
         if (m_browse && browse) {
             wxCommandEvent ev(wxEVT_BUTTON, browse->GetId());
             ev.SetEventObject(browse);
@@ -89,6 +91,7 @@ TEST_F(FrameTest, FfmpegPathDialogSavesAnExistingFile) {
     wxTEST_DIALOG(frame->on_podesi_ffmpeg_putanju(ev), ExpectPathDialog(&seen, "  " + chosen.string() + " \n", wxID_OK));
     EXPECT_EQ(seen.title, "Putanja do FFmpeg-a");
     EXPECT_EQ(seen.field_text, "") << "nothing found: an empty field";
+    EXPECT_EQ(seen.field_name, "Putanja do ffmpeg:");
     // GTK orders the standard buttons its own way (Cancel before OK).
     std::sort(seen.buttons.begin(), seen.buttons.end());
     EXPECT_EQ(seen.buttons, (std::vector<std::string>{"Otkaži", "Pretraži…", "Sačuvaj"}));

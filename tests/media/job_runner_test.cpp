@@ -296,6 +296,21 @@ TEST_F(JobRunnerTest, StandInOutputArgumentsAndCarriageReturns) {
     EXPECT_EQ(r.log.back(), "  second message");
 }
 
+TEST_F(JobRunnerTest, AnEndThatIsNotSeenGivesMinusOne) {
+    // Closes its error output but keeps running.
+    stand_in(prog_dir / "ffmpeg" / "bin" / "ffmpeg", "printf 'starting\\n' >&2\nexec 2>&-\nexec /bin/sleep 30\n");
+    set_job_exit_wait(300ms);
+    JobRecord r;
+    run_ffmpeg({"-i", "x"}, r.done(), r.logger());
+    bool ended = r.wait(20s);
+    set_job_exit_wait(3600s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.err, "FFmpeg se nije završio ni sat vremena posle kraja svog izlaza.");
+    EXPECT_EQ(r.log, std::vector<std::string>{"FFmpeg: -i x"}) << "nothing is logged for the failure";
+    EXPECT_EQ(running_ffmpeg_jobs(), 0u) << "the process was killed and left the registry";
+}
+
 TEST_F(JobRunnerTest, KillEndsOurJobsOnly) {
     auto in = make_media(media, "in.wav", {"sine=frequency=440:duration=60"});
     BackgroundProgram other({"ffmpeg", "-nostdin", "-re", "-i", in.string(), "-f", "null", "-"});
