@@ -135,6 +135,7 @@ void MainFrame::_on_lista_oznaka_impl() {
             std::sort(sortirane.begin(), sortirane.end());
             if (sortirane.empty()) break;
             dlg.SetItems(stavke_oznaka(sortirane));
+            dlg.najavi(t("Oznaka obrisana. Oznaka:") + " " + std::to_string(oznake.size()));
             continue;
         }
         if (rc != wxID_OK) break;

@@ -207,6 +207,7 @@ void MainFrame::_on_greske_lista_impl() {
             sortirane = sortirane_greske(greske);
             if (greske.empty()) break;
             dlg.SetItems(stavke_gresaka(sortirane));
+            dlg.najavi(t("Greška obrisana. Grešaka:") + " " + std::to_string(greske.size()));
             continue;
         }
         if (rc != wxID_OK) break;

@@ -42,6 +42,12 @@ ListDialog::ListDialog(wxWindow* parent, const std::string& title, const std::ve
         CallAfter([this] { _zapamti(); });
     });
 
+    _najava_timer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (IsShown() && !_najava.empty()) platform::speak(GetParent(), _najava);
+        _najava.clear();
+    });
+
     SetItems(items);
     if (!items.empty()) {
         _last_sel = 0;
@@ -50,6 +56,8 @@ ListDialog::ListDialog(wxWindow* parent, const std::string& title, const std::ve
     CentreOnParent();
     lista->SetFocus();
 }
+
+void ListDialog::najavi(const std::string& text) { _najava = text; }
 
 void ListDialog::_zavrsi(int rc) {
     _zapamti();
@@ -82,6 +90,10 @@ int ListDialog::ShowModal() {
         if (!IsShown()) return;
         Raise();
         lista->SetFocus();
+        // What happened while the dialog was hidden (a delete) is said once
+        // the list is back and the screen reader has followed the focus
+        // there: the focused list's description is what it reads.
+        if (!_najava.empty()) _najava_timer.StartOnce(500);
     });
     return wxDialog::ShowModal();
 }

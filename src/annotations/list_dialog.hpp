@@ -4,6 +4,7 @@
 // (Cancel, Escape). Its owner shows the same dialog again and again until the
 // user closes it, so the dialog remembers the selection between showings.
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     // last item.
     void SetItems(const std::vector<std::string>& items);
     int ShowModal() override;
+    // A message for the screen reader, spoken when the dialog is next shown.
+    void najavi(const std::string& text);
 
     wxListBox* lista = nullptr;
     wxButton* btn_pusti = nullptr;
@@ -32,4 +35,6 @@ private:
     void _zapamti();
     void _zavrsi(int rc);
     int _last_sel = 0;
+    std::string _najava;
+    wxTimer _najava_timer;
 };

@@ -61,6 +61,17 @@ SplitFolderDialog::SplitFolderDialog(wxWindow* parent, const std::string& sacuva
 
 std::string SplitFolderDialog::fascikla() const { return bez_razmaka(u8(polje->GetValue())); }
 
+int SplitFolderDialog::ShowModal() {
+    // The field has the keys (and the screen reader's attention) once the
+    // dialog is up, also where no window manager activates it.
+    CallAfter([this] {
+        if (!IsShown()) return;
+        Raise();
+        polje->SetFocus();
+    });
+    return wxDialog::ShowModal();
+}
+
 void SplitFolderDialog::_pretrazi() {
     std::string upisana = fascikla();
     std::string pocetak = je_fascikla(upisana) ? upisana : _podrazumevana;

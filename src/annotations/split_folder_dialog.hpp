@@ -17,6 +17,7 @@ public:
 
     // The field's text without surrounding blanks.
     std::string fascikla() const;
+    int ShowModal() override;
 
     wxTextCtrl* polje = nullptr;
     wxButton* btn_pretrazi = nullptr;

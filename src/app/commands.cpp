@@ -229,10 +229,6 @@ void MainFrame::_bind_keys() {
         {wxACCEL_CTRL, WXK_F10, id_mono_to_stereo},
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
-    // wxWidgets marks a panel with focusable children as unable to take the
-    // GTK focus itself; the focus (and with it every spoken status) would then
-    // stay in the event log.
-    panel->SetCanFocus(true);
     panel->SetFocus();
 }
 

@@ -2,6 +2,7 @@
 // private temporary folder), closing it, the question about unsaved changes,
 // and the shutdown.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -29,6 +30,23 @@ namespace {
 
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
 
+// GTK matches file dialog patterns with regard to letter case, so "*.mp4"
+// would hide CLIP.MP4; "*.[mM][pP]4" shows it whatever its case.
+std::string any_case(const std::string& patterns) {
+    std::string out;
+    for (char c : patterns) {
+        if (c >= 'a' && c <= 'z') {
+            out += '[';
+            out += c;
+            out += static_cast<char>(c - 'a' + 'A');
+            out += ']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string MainFrame::_radna_kopija_sufiks(const std::string& path) {
@@ -38,9 +56,10 @@ std::string MainFrame::_radna_kopija_sufiks(const std::string& path) {
 void MainFrame::on_open(wxCommandEvent&) {
     if (_odbij_ako_radi()) return;
     if (modified && !_ask_discard()) return;
-    std::string filter = t("Svi medija fajlovi") +
-                         "|*.mp4;*.mkv;*.avi;*.mov;*.flv;*.webm;*.vob;*.mp3;*.wav;*.ogg;*.aac;*.flac;*.m4a;*.wmv;*.ts|" +
-                         t("Svi fajlovi") + "|*.*";
+    std::string filter =
+        t("Svi medija fajlovi") + "|" +
+        any_case("*.mp4;*.mkv;*.avi;*.mov;*.flv;*.webm;*.vob;*.mp3;*.wav;*.ogg;*.aac;*.flac;*.m4a;*.wmv;*.ts") + "|" +
+        t("Svi fajlovi") + "|*.*";
     wxFileDialog dlg(this, wxs(t("Otvori fajl")), wxEmptyString, wxEmptyString, wxs(filter),
                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dlg.ShowModal() != wxID_OK) return;
@@ -50,11 +69,14 @@ void MainFrame::on_open(wxCommandEvent&) {
 void MainFrame::_load(const std::string& path) {
     // A file that cannot be read is reported; the document stays as it was.
     int probe_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (probe_fd < 0) {
-        _status(fmt(t("Greška pri otvaranju: {0}"), platform::errno_text(errno)), true, "greska");
+    int open_error = probe_fd < 0 ? errno : 0;
+    struct stat st{};
+    if (probe_fd >= 0 && ::fstat(probe_fd, &st) == 0 && S_ISDIR(st.st_mode)) open_error = EISDIR;
+    if (probe_fd >= 0) ::close(probe_fd);
+    if (open_error != 0) {
+        _status(fmt(t("Greška pri otvaranju: {0}"), platform::errno_text(open_error)), true, "greska");
         return;
     }
-    ::close(probe_fd);
 
     _stop_ffplay();
     if (!filepath.empty() && filepath != original_path) platform::remove_quietly(filepath);

@@ -115,10 +115,14 @@ bool MainFrame::_start_ffplay() {
 void MainFrame::_stop_ffplay() {
     std::shared_ptr<platform::ChildProcess> player = std::move(_ffplay_proc);
     _ffplay_proc.reset();
+    std::shared_ptr<platform::ChildProcess> decoder = _ffmpeg_pipe_proc;  // the exit still kills it
     if (player && player->running()) {
-        // The GUI thread never waits for the player to go; the decoder then
-        // ends on its failed write.
-        std::thread([player] { player->kill(); }).detach();
+        // The GUI thread never waits for the player to go. The decoder then
+        // ends on its failed write; waiting for it here reaps it.
+        std::thread([player, decoder] {
+            player->kill();
+            if (decoder && !decoder->wait_for(std::chrono::seconds(5))) decoder->kill();
+        }).detach();
     }
 }
 

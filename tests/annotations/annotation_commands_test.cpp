@@ -85,4 +85,30 @@ TEST_F(AnnotationFiles, AFailedWriteKeepsTheListsAndTheProgramRunning) {
     EXPECT_EQ(platform::read_file(dir / "f.Oznake.txt"), "0.500\n");
 }
 
+TEST_F(AnnotationFiles, ErrorsAndCuePointsSurviveARestart) {
+    auto dir = scratch_dir();
+    auto media = make_media(dir, "sesija.mp3", {"sine=duration=6"});
+    frame->_load(media.string());
+    ASSERT_EQ(frame->original_path, media.string());
+    frame->greske = {{1.0, 2.0}, {4.0, 4.5}};
+    frame->oznake = {3.0};
+    frame->modified = false;
+    // Exit: the lists are written beside the media before the window goes.
+    frame->Close();
+    pump_for(100);
+    frame = nullptr;
+    EXPECT_EQ(platform::read_file(dir / "sesija.Greske.txt"), "1.000\t2.000\n4.000\t4.500\n");
+    EXPECT_EQ(platform::read_file(dir / "sesija.Oznake.txt"), "3.000\n");
+
+    frame = new MainFrame();
+    pump_for(50);
+    frame->_load(media.string());
+    EXPECT_EQ(frame->greske, (std::vector<TimeSpan>{{1.0, 2.0}, {4.0, 4.5}}));
+    EXPECT_EQ(frame->oznake, std::vector<double>{3.0});
+    pump_for(50);
+    std::string log = u8(frame->txt_log->GetValue());
+    EXPECT_NE(log.find("Učitano 2 grešaka iz prethodne sesije."), std::string::npos) << log;
+    EXPECT_NE(log.find("Učitano 1 oznaka iz prethodne sesije."), std::string::npos) << log;
+}
+
 }  // namespace

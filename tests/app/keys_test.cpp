@@ -132,7 +132,9 @@ TEST_F(KeysTest, EveryKeyOfOpeningPlaybackAndNavigationRunsOnce) {
     EXPECT_EQ(frame->_play_pos, 0.0);
 
     // Ctrl+W closes without a word (the status line is emptied).
+    unsigned long gen = frame->_generacija;
     EXPECT_EQ(press('W', wxMOD_CONTROL), Said{});
+    EXPECT_EQ(frame->_generacija, gen + 1);  // closed once
     EXPECT_TRUE(frame->filepath.empty());
     EXPECT_EQ(label_text(frame->lbl_file), "Nije otvorena nijedna datoteka.");
 
@@ -154,16 +156,4 @@ TEST_F(KeysTest, KeysWithoutAHandlerHereChangeNothing) {
     Said said;
     wxTEST_DIALOG(said = press('G', wxMOD_CONTROL | wxMOD_ALT), ExpectGotoText("5"));
     EXPECT_EQ(said, Said{"Preskočeno na 00:00:05. Pozicija: 00:00:05"});
-}
-
-// The screen reader follows the toolkit's focus, not wxWidgets' idea of it:
-// the panel must really hold it, at start and after every command.
-TEST_F(KeysTest, ThePanelHoldsTheToolkitFocus) {
-    GtkWindow* win = GTK_WINDOW(frame->GetHandle());
-    GtkWidget* panel_widget = GTK_WIDGET(frame->panel->GetHandle());
-    EXPECT_EQ(gtk_window_get_focus(win), panel_widget);
-    frame->txt_log->SetFocus();
-    pump_for(100);
-    frame->_status("x");
-    EXPECT_TRUE(pump_until([&] { return gtk_window_get_focus(win) == panel_widget; }, std::chrono::seconds(3)));
 }

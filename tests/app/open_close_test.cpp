@@ -1,8 +1,10 @@
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "app/main_frame.hpp"
@@ -38,6 +40,38 @@ protected:
 
 private:
     int m_answer;
+};
+
+// The open dialog: its title, and which names its two filters show.
+class ExpectOpenDialog : public wxExpectModalBase<wxFileDialog> {
+public:
+    explicit ExpectOpenDialog(std::map<std::string, bool> media_filter) : m_names(std::move(media_filter)) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override {
+        EXPECT_EQ(u8(dlg->GetMessage()), "Otvori fajl");
+        EXPECT_TRUE(dlg->GetWindowStyle() & wxFD_FILE_MUST_EXIST);
+        EXPECT_EQ(dlg->GetFilterIndex(), 0);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg->GetHandle());
+        GSList* filters = gtk_file_chooser_list_filters(chooser);
+        EXPECT_EQ(g_slist_length(filters), 2u);
+        if (g_slist_length(filters) == 2) {
+            auto* media = GTK_FILE_FILTER(filters->data);
+            auto* all = GTK_FILE_FILTER(filters->next->data);
+            for (const auto& [name, shown] : m_names) {
+                GtkFileFilterInfo info{};
+                info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+                info.display_name = name.c_str();
+                EXPECT_EQ(gtk_file_filter_filter(media, &info) != 0, shown) << name;
+                EXPECT_TRUE(gtk_file_filter_filter(all, &info)) << name;
+            }
+        }
+        g_slist_free(filters);
+        return wxID_CANCEL;
+    }
+
+private:
+    std::map<std::string, bool> m_names;
 };
 
 std::string slurp(const fs::path& p) { return platform::read_file(p).value_or("<missing>"); }
@@ -293,6 +327,9 @@ TEST_F(OpenCloseTest, BadFilesNeverCrash) {
     ASSERT_FALSE(sounds.alerts.empty());
     EXPECT_TRUE(sounds.alerts.back());
     EXPECT_EQ(frame->original_path, text.string());
+    frame->_load(dir.string());  // a folder is no file either
+    EXPECT_TRUE(label_text(frame->lbl_status).starts_with("Greška pri otvaranju: ")) << label_text(frame->lbl_status);
+    EXPECT_EQ(frame->original_path, text.string());
 
     // Spaces, quotes and letters beyond ASCII.
     fs::path odd = make_media(dir, "It's a \"Čudan\" snimak ž.wav", {"sine=frequency=440:duration=1"});
@@ -300,4 +337,16 @@ TEST_F(OpenCloseTest, BadFilesNeverCrash) {
     EXPECT_EQ(frame->original_path, odd.string());
     EXPECT_TRUE(frame->duration.has_value());
     EXPECT_EQ(label_text(frame->lbl_file), "Datoteka: It's a \"Čudan\" snimak ž.wav");
+}
+
+TEST_F(OpenCloseTest, OpenDialogShowsMediaInAnyLetterCase) {
+    wxCommandEvent ev;
+    wxTEST_DIALOG(frame->on_open(ev), ExpectOpenDialog({{"song.mp3", true},
+                                                        {"CLIP.MOV", true},
+                                                        {"Talk.Mp3", true},
+                                                        {"a.webm", true},
+                                                        {"b.TS", true},
+                                                        {"notes.txt", false},
+                                                        {"mp3.txt", false}}));
+    EXPECT_TRUE(frame->filepath.empty());
 }

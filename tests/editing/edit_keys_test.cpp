@@ -41,9 +41,9 @@ protected:
 
 TEST_F(EditKeysTest, MarkDeleteUndoRedoSaveByKeys) {
     fs::path dir = scratch_dir("keys");
-    for (std::string name : {"song.mp3", "clip.mp4"}) {
+    for (std::string name : {"song.mp3", "song.wav", "song.flac", "song.m4a", "clip.mp4", "clip.mkv"}) {
         SCOPED_TRACE(name);
-        fs::path media = make_tones(dir, name, name.ends_with(".mp4"), 60);
+        fs::path media = make_tones(dir, name, name.starts_with("clip"), 60);
         const std::string opened = bytes_of(media);
         frame->_load(media.string());
         const std::string before = bytes_of(frame->filepath);
