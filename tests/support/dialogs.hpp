@@ -38,14 +38,15 @@ protected:
     void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg.utf8_string(); }
 };
 
-// A file dialog answered with `path`. GTK applies a path asynchronously, so
-// the expectation waits until the dialog reports it.
-class ExpectFileDialog : public wxExpectModalBase<wxFileDialog> {
+// A file or folder dialog answered with `path`. GTK applies a path
+// asynchronously, so the expectation waits until the dialog reports it.
+template <class Dialog>
+class ExpectChosenPath : public wxExpectModalBase<Dialog> {
 public:
-    explicit ExpectFileDialog(const wxString& path, int id = wxID_OK) : m_path(path), m_id(id) {}
+    explicit ExpectChosenPath(const wxString& path, int id = wxID_OK) : m_path(path), m_id(id) {}
 
 protected:
-    int OnInvoked(wxFileDialog* dlg) const override {
+    int OnInvoked(Dialog* dlg) const override {
         if (m_id == wxID_OK) {
             dlg->SetPath(m_path);
             for (int i = 0; i < 200 && dlg->GetPath() != m_path; ++i) testing_support::process_gtk_events(10);
@@ -58,20 +59,5 @@ private:
     int m_id;
 };
 
-class ExpectDirDialog : public wxExpectModalBase<wxDirDialog> {
-public:
-    explicit ExpectDirDialog(const wxString& path, int id = wxID_OK) : m_path(path), m_id(id) {}
-
-protected:
-    int OnInvoked(wxDirDialog* dlg) const override {
-        if (m_id == wxID_OK) {
-            dlg->SetPath(m_path);
-            for (int i = 0; i < 200 && dlg->GetPath() != m_path; ++i) testing_support::process_gtk_events(10);
-        }
-        return m_id;
-    }
-
-private:
-    wxString m_path;
-    int m_id;
-};
+using ExpectFileDialog = ExpectChosenPath<wxFileDialog>;
+using ExpectDirDialog = ExpectChosenPath<wxDirDialog>;
