@@ -158,7 +158,6 @@ void MainFrame::_on_lista_oznaka_impl() {
         }
     }
     pregled.stop();
-    dlg.Destroy();
     _status(t("Lista oznaka zatvorena. Oznaka:") + " " + std::to_string(oznake.size()));
     if (panel) panel->SetFocus();
 }
@@ -206,7 +205,6 @@ void MainFrame::on_podeli_oznake(wxCommandEvent&) {
         SplitFolderDialog dlg(this, sacuvana.value_or(""), podrazumevana);
         int rc = dlg.ShowModal();
         fascikla = dlg.fascikla();
-        dlg.Destroy();
         if (rc != wxID_OK) return;
     }
     if (fascikla.empty()) {

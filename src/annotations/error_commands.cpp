@@ -227,7 +227,6 @@ void MainFrame::_on_greske_lista_impl() {
         }
     }
     pregled.stop();
-    dlg.Destroy();
     _status(t("Lista grešaka zatvorena. Grešaka:") + " " + std::to_string(greske.size()));
     if (panel) panel->SetFocus();
 }

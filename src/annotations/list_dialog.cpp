@@ -1,5 +1,6 @@
 #include "annotations/list_dialog.hpp"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
@@ -44,7 +45,7 @@ ListDialog::ListDialog(wxWindow* parent, const std::string& title, const std::ve
 
     _najava_timer.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (IsShown() && !_najava.empty()) platform::speak(GetParent(), _najava);
+        if (IsShown() && !_najava.empty()) _izgovori(_najava);
         _najava.clear();
     });
 
@@ -58,6 +59,22 @@ ListDialog::ListDialog(wxWindow* parent, const std::string& title, const std::ve
 }
 
 void ListDialog::najavi(const std::string& text) { _najava = text; }
+
+void ListDialog::_izgovori(const std::string& text) {
+    // The list's row view inside the dialog holds the focus. (The status line's own
+    // speech may have gone to the main window while the dialog was hidden.)
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(GetHandle()));
+    AtkObject* target = gtk_widget_get_accessible(focus ? focus : GTK_WIDGET(lista->GetHandle()));
+    if (!target) return;
+    // The screen reader follows the selected row (the view's active
+    // descendant), so the message goes there when there is one.
+    AtkObject* row = nullptr;
+    if (ATK_IS_SELECTION(target)) row = atk_selection_ref_selection(ATK_SELECTION(target), 0);
+    AtkObject* where = row ? row : target;
+    if (!atk_object_get_description(where)) atk_object_set_description(where, "");
+    atk_object_set_description(where, text.c_str());
+    if (row) g_object_unref(row);
+}
 
 void ListDialog::_zavrsi(int rc) {
     _zapamti();

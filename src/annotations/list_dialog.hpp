@@ -34,6 +34,7 @@ public:
 private:
     void _zapamti();
     void _zavrsi(int rc);
+    void _izgovori(const std::string& text);
     int _last_sel = 0;
     std::string _najava;
     wxTimer _najava_timer;

@@ -127,4 +127,21 @@ TEST_F(FrameTest, ListDialogItemsAreWhatTheScreenReaderReads) {
     dlg.Hide();
 }
 
+TEST_F(FrameTest, ListDialogSaysWhatHappenedWhileItWasHidden) {
+    ListDialog dlg(frame, "Lista grešaka", items(2));
+    dlg.najavi("Greška obrisana. Grešaka: 2");
+    std::string said;
+    show_and_press(dlg, [&](wxUIActionSimulator&) {
+        pump_for(800);
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dlg.GetHandle()));
+        ASSERT_NE(focus, nullptr);
+        AtkObject* row = atk_selection_ref_selection(ATK_SELECTION(gtk_widget_get_accessible(focus)), 0);
+        ASSERT_NE(row, nullptr);
+        const char* d = atk_object_get_description(row);
+        said = d ? d : "";
+        g_object_unref(row);
+    });
+    EXPECT_EQ(said, "Greška obrisana. Grešaka: 2") << "the selected row, where the screen reader is, carries the message";
+}
+
 }  // namespace

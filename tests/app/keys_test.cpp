@@ -1,6 +1,7 @@
 // Real key presses reach each command exactly once, whichever of the key
 // hook, the accelerator table or a menu shortcut serves them.
 #include <gtk/gtk.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
@@ -64,7 +65,10 @@ protected:
         spoken().clear();
         wxUIActionSimulator sim;
         sim.Char(key, mods);
-        pump_for(250);
+        // Until the command has spoken (or clearly will not), then a little
+        // longer so that a second run of it would be heard too.
+        pump_until([] { return !spoken().empty(); }, std::chrono::milliseconds(1500));
+        pump_for(150);
         return spoken();
     }
     using Said = std::vector<std::string>;
@@ -156,4 +160,70 @@ TEST_F(KeysTest, KeysWithoutAHandlerHereChangeNothing) {
     Said said;
     wxTEST_DIALOG(said = press('G', wxMOD_CONTROL | wxMOD_ALT), ExpectGotoText("5"));
     EXPECT_EQ(said, Said{"Preskočeno na 00:00:05. Pozicija: 00:00:05"});
+}
+
+// The menus carry the commands with their keys, in order; each item runs its
+// command once.
+TEST_F(KeysTest, MenusOfOpeningPlaybackAndNavigation) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> titles;
+    for (const auto& [pos, original] : frame->_submenu_originals) {
+        EXPECT_EQ(u8(bar->GetMenuLabel(pos)), original);
+        titles.push_back(original);
+    }
+    auto at = [&](const std::string& title) { return std::find(titles.begin(), titles.end(), title) - titles.begin(); };
+    EXPECT_LT(at("&Datoteka"), at("&Uređivanje"));
+    EXPECT_LT(at("&Uređivanje"), at("&Puštanje"));
+    EXPECT_LT(at("&Puštanje"), at("&Navigacija"));
+    EXPECT_LT(at("&Navigacija"), at("&Teme"));
+    EXPECT_LT(at("&Teme"), static_cast<long>(titles.size()));
+
+    auto labels_of = [&](const std::string& title) {
+        std::vector<std::string> out;
+        wxMenu* menu = bar->GetMenu(at(title));
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSeparator()) continue;
+            EXPECT_EQ(frame->_menu_item_originals.at(item->GetId()), u8(item->GetItemLabel()));
+            out.push_back(u8(item->GetItemLabel()));
+        }
+        return out;
+    };
+    auto in_order = [](const std::vector<std::string>& have, const std::vector<std::string>& want) {
+        size_t i = 0;
+        for (const auto& h : have)
+            if (i < want.size() && h == want[i]) ++i;
+        return i == want.size();
+    };
+    EXPECT_TRUE(in_order(labels_of("&Datoteka"), {"&Otvori\tCtrl+O", "&Zatvori fajl\tCtrl+W",
+                                                  "Podesi putanju do &FFmpeg-a…", "&Izlaz\tAlt+F4"}));
+    EXPECT_TRUE(in_order(labels_of("&Uređivanje"), {"&Idi na vreme\tCtrl+G"}));
+    EXPECT_EQ(labels_of("&Puštanje"),
+              (std::vector<std::string>{"&Pusti / Pauziraj\tSpace", "&Zaustavi\tF5", "Za&beleži poziciju\tCtrl+F2",
+                                        "&Idi na zabeleženu poziciju\tF2"}));
+    EXPECT_EQ(labels_of("&Navigacija"),
+              (std::vector<std::string>{
+                  "1 sek unazad  [leva strelica]", "1 sek unapred  [desna strelica]",
+                  "5 sek unazad  [Ctrl+leva strelica]", "5 sek unapred  [Ctrl+desna strelica]",
+                  "30 sek unazad  [Ctrl+Shift+leva strelica]", "30 sek unapred  [Ctrl+Shift+desna strelica]",
+                  "60 sek unazad  [Alt+leva strelica]", "60 sek unapred  [Alt+desna strelica]",
+                  "Na početak  [Ctrl+Home]", "Na kraj  [Ctrl+End]"}));
+
+    // A menu item runs its command once.
+    fs::path media = make_media(scratch_dir("menus"), "m.wav", {"sine=frequency=440:duration=100"});
+    frame->_load(media.string());
+    auto run = [&](int id) {
+        spoken().clear();
+        wxCommandEvent ev(wxEVT_MENU, id);
+        frame->GetEventHandler()->ProcessEvent(ev);
+        return spoken();
+    };
+    EXPECT_EQ(run(frame->id_fwd30), Said{"30 sekundi unapred. Pozicija: 00:00:30"});
+    EXPECT_EQ(run(frame->id_back5), Said{"5 sekundi unazad. Pozicija: 00:00:25"});
+    EXPECT_EQ(run(frame->id_go_end), Said{"Skok na kraj. Pozicija: 00:01:40"});
+    EXPECT_EQ(run(frame->id_go_start), Said{"Skok na početak. Pozicija: 00:00:00"});
+    EXPECT_EQ(run(frame->id_stop), Said{"Zaustavljeno"});
+    EXPECT_EQ(run(frame->id_zabelezi), Said{"Pozicija zabeležena: 00:00:00"});
+    // The three rotation placeholders of the accelerator table run nothing.
+    EXPECT_EQ(run(frame->id_accel_rot90), Said{});
 }

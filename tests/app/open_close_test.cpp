@@ -350,3 +350,19 @@ TEST_F(OpenCloseTest, OpenDialogShowsMediaInAnyLetterCase) {
                                                         {"mp3.txt", false}}));
     EXPECT_TRUE(frame->filepath.empty());
 }
+
+TEST_F(OpenCloseTest, OpenAndCloseWaitForARunningEdit) {
+    fs::path p = make_media(dir, "busy.wav", {"sine=frequency=440:duration=1"});
+    frame->_load(p.string());
+    frame->_obrada_u_toku = true;
+    wxCommandEvent ev;
+    frame->on_open(ev);  // no dialog
+    EXPECT_EQ(label_text(frame->lbl_status), "Sačekajte da se završi obrada u toku.");
+    frame->on_close_file(ev);
+    EXPECT_EQ(frame->original_path, p.string());
+    EXPECT_EQ(label_text(frame->lbl_status), "Sačekajte da se završi obrada u toku.");
+    // Exit stays possible.
+    EXPECT_TRUE(frame->Close());
+    EXPECT_TRUE(pump_until([&] { return !frame_alive(frame); }, std::chrono::seconds(5)));
+    frame = nullptr;
+}
