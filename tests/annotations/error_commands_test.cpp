@@ -161,6 +161,27 @@ TEST_F(ErrorMarks, EnterPlaysTheSelectedErrorWithItsOwnPlayer) {
     EXPECT_FALSE(frame->_ffplay_proc) << "the main player is not used";
 }
 
+TEST_F(ErrorMarks, MarkingTheEndWhilePlayingRestartsPlaybackJustAfterTheError) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);  // the player needs an audio device of some kind
+    otvori(frame, make_media(scratch_dir(), "igra.wav", {"sine=duration=8"}));
+    wxCommandEvent ev;
+    frame->_play_pos = 1.0;
+    frame->on_greska_start(ev);
+    frame->on_play_pause(ev);
+    ASSERT_TRUE(frame->_playing);
+    pump_for(400);
+    auto first_player = frame->_ffplay_proc;
+    frame->on_greska_end(ev);
+    ASSERT_EQ(frame->greske.size(), 1u);
+    double end = frame->greske[0].end;
+    EXPECT_GT(end, 1.0);
+    EXPECT_TRUE(frame->_playing) << "playback goes on";
+    EXPECT_NE(frame->_ffplay_proc, first_player) << "a new player, started after the error";
+    EXPECT_GE(frame->_play_pos, end) << "the cursor is past the new error";
+    EXPECT_LE(frame->_play_pos, end + 0.4);
+    frame->on_stop(ev);
+}
+
 class ErrorRemoval : public FrameTest {
 protected:
     void run_and_wait() {
@@ -245,6 +266,28 @@ TEST_F(ErrorRemoval, RefusalsAndTheOneEditAtATimeGuard) {
     EXPECT_EQ(status(frame), "Sačekajte da se završi obrada u toku.");
     EXPECT_EQ(frame->_undo_stek.size(), undo);
     frame->_obrada_u_toku = false;
+}
+
+TEST_F(ErrorRemoval, AFailedJobLeavesTheWorkingCopyAndTheErrorsAndEndsTheBusyState) {
+    for (const char* name : {"bad.mp3", "bad.mp4"}) {
+        auto path = scratch_dir() / name;
+        std::ofstream(path) << "not media at all";
+        otvori(frame, path);
+        frame->duration = 10.0;
+        frame->greske = {{2.0, 3.0}};
+        std::string before = platform::read_file(frame->filepath).value_or("");
+        wxCommandEvent ev;
+        wxTEST_DIALOG(
+            {
+                frame->on_greske_brisi(ev);
+                ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
+                pump_for(50);
+            },
+            wxExpectModal<wxMessageDialog>(wxID_OK));
+        EXPECT_EQ(status(frame), "Greška pri obradi.") << name;
+        EXPECT_EQ(frame->greske, (std::vector<TimeSpan>{{2.0, 3.0}})) << name;
+        EXPECT_EQ(platform::read_file(frame->filepath).value_or(""), before) << name;
+    }
 }
 
 }  // namespace
