@@ -1,4 +1,5 @@
 #include "annotations/annotation_recipes.hpp"
+#include "playback/playback_recipes.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,18 +9,6 @@
 
 #include "i18n/catalogue.hpp"
 #include "media/texts.hpp"
-
-double zaokruzi(double x, int digits) {
-    if (!std::isfinite(x)) return x;
-    // The fixed form rounds the exact binary value; reading it back gives
-    // the nearest double of the rounded decimal.
-    char buf[512];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, digits);
-    if (res.ec != std::errc()) return x;
-    double out = x;
-    std::from_chars(buf, res.ptr, out);
-    return out;
-}
 
 std::vector<TimeSpan> sortirane_greske(std::vector<TimeSpan> greske) {
     std::stable_sort(greske.begin(), greske.end(),
@@ -41,7 +30,7 @@ std::vector<Komad> sacuvani_komadi(const std::vector<TimeSpan>& greske, std::opt
 double cilj_posle_greske(double kraj, std::optional<double> duration) {
     double cilj = kraj + KEYFRAME_OFFSET;
     cilj = duration ? std::min(cilj, *duration) : kraj;
-    return zaokruzi(cilj, 1);
+    return playback::round_half_even(cilj, 1);
 }
 
 size_t ukloni_greske_kao(std::vector<TimeSpan>& greske, const TimeSpan& izabrana) {

@@ -21,8 +21,6 @@ inline constexpr double NAJKRACI_DEO = 0.01;
 
 using Komad = std::pair<double, double>;  // (start, end) in seconds
 
-// Nearest value with `digits` decimals, halves to even on the exact binary value.
-double zaokruzi(double x, int digits);
 
 // The errors sorted by start (stable: equal starts keep their marking order).
 std::vector<TimeSpan> sortirane_greske(std::vector<TimeSpan> greske);

@@ -59,11 +59,15 @@ std::vector<std::pair<double, double>> segmenti_bez_gresaka(const std::vector<Ti
 }
 
 double round_half_even(double x, int decimals) {
-    double scale = std::pow(10.0, decimals);
-    double scaled = x * scale;
-    if (!std::isfinite(scaled)) return x;
-    // nearbyint rounds halves to even in the default rounding mode.
-    return std::nearbyint(scaled) / scale;
+    if (!std::isfinite(x)) return x;
+    // The fixed form rounds the exact binary value (a true half goes to the
+    // even digit); reading it back gives the nearest double of that decimal.
+    char buf[512];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) return x;
+    double out = x;
+    std::from_chars(buf, res.ptr, out);
+    return out;
 }
 
 double pause_position(double origin, double elapsed, std::optional<double> duration) {

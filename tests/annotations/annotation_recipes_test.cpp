@@ -39,13 +39,6 @@ TEST(ErrorMarkRecipe, CursorTargetAfterTheErrorEnd) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(cilj_posle_greske(c.end, c.duration), c.expected) << c.end;
 }
 
-TEST(ErrorMarkRecipe, RoundingIsHalfToEvenOnTheExactValue) {
-    EXPECT_EQ(zaokruzi(0.25, 1), 0.2);
-    EXPECT_EQ(zaokruzi(0.35, 1), 0.3);  // 0.35 is stored a little below
-    EXPECT_EQ(zaokruzi(2.675, 2), 2.67);
-    EXPECT_EQ(zaokruzi(12.3456, 3), 12.346);
-}
-
 TEST(ListRecipe, DeleteRemovesEveryEntryWithinAMillisecond) {
     std::vector<TimeSpan> greske{{1.0, 2.0}, {5.0, 6.0}, {1.0004, 1.9996}, {1.0, 2.5}};
     EXPECT_EQ(ukloni_greske_kao(greske, {1.0, 2.0}), 2u);

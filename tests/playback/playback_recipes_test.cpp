@@ -56,6 +56,9 @@ TEST(PlaybackRecipes, ClockAndRounding) {
     EXPECT_EQ(round_half_even(0.375, 2), 0.38);
     EXPECT_EQ(round_half_even(2.5, 0), 2.0);
     EXPECT_EQ(round_half_even(1.23456, 3), 1.235);
+    EXPECT_EQ(round_half_even(0.25, 1), 0.2);
+    EXPECT_EQ(round_half_even(0.35, 1), 0.3);  // 0.35 is stored a little below the half
+    EXPECT_EQ(round_half_even(2.675, 2), 2.67);
     EXPECT_EQ(pause_position(10.0, 0.15, 60.0), 10.15);
     EXPECT_EQ(pause_position(59.9, 1.0, 60.0), 60.0);
     EXPECT_EQ(pause_position(59.9, 1.0, std::nullopt), 60.9);
