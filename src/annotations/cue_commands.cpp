@@ -111,55 +111,24 @@ void MainFrame::on_lista_oznaka(wxCommandEvent&) {
 void MainFrame::_on_lista_oznaka_impl() {
     auto sortirane = oznake;
     std::sort(sortirane.begin(), sortirane.end());
-    ListDialog dlg(this, t("Lista oznaka"), stavke_oznaka(sortirane));
-    ListPreview pregled(alive_token(), [this] { _ton(600, 100); });
-
-    for (;;) {
-        pregled.forget_if_ended();
-        int rc = dlg.ShowModal();
-        int idx = dlg.GetSelection();
-        bool ispravan = idx >= 0 && idx < static_cast<int>(sortirane.size());
-        if (rc == wxID_CANCEL) {
-            _ton(300, 80);
-            break;
-        }
-        if (rc == wxID_NO) {
-            if (!ispravan) continue;
-            pregled.kill_player();
-            _napravi_backup(t("Brisanje oznake iz liste"), false);
-            ukloni_oznake_kao(oznake, sortirane[static_cast<size_t>(idx)]);
-            _ton(440, 80);
-            _status(t("Oznaka obrisana. Oznaka:") + " " + std::to_string(oznake.size()));
-            _sacuvaj_greske_i_oznake();
+    _lista_petlja({
+        t("Lista oznaka"), t("Brisanje oznake iz liste"), t("Oznaka obrisana. Oznaka:"),
+        t("Lista oznaka zatvorena. Oznaka:"),
+        [&] { return sortirane.size(); },
+        [&] { return stavke_oznaka(sortirane); },
+        [&](size_t i) {
+            ukloni_oznake_kao(oznake, sortirane[i]);
             sortirane = oznake;
             std::sort(sortirane.begin(), sortirane.end());
-            if (sortirane.empty()) break;
-            dlg.SetItems(stavke_oznaka(sortirane));
-            dlg.najavi(t("Oznaka obrisana. Oznaka:") + " " + std::to_string(oznake.size()));
-            continue;
-        }
-        if (rc != wxID_OK) break;
-        if (!ispravan) continue;
-        pregled.stop();
-        auto ff = ffmpeg_path();
-        auto fp = _ffplay_path();
-        if (ff && fp && !filepath.empty()) {
-            size_t i = static_cast<size_t>(idx);
+        },
+        [&](size_t i) {
+            // From a cue point to the next one, or to the end.
             double od = sortirane[i];
             std::optional<double> duzina;
             if (i + 1 < sortirane.size() && sortirane[i + 1] - od != 0.0) duzina = sortirane[i + 1] - od;
-            std::string greska;
-            if (pregled.start(playback::decoder_args(*ff, filepath, od, duzina), playback::player_args(*fp),
-                              &greska)) {
-                _ton(1000, 80);
-            } else {
-                _status(fmt(t("Greška pri pokretanju: {0}"), greska), true, "greska");
-            }
-        }
-    }
-    pregled.stop();
-    _status(t("Lista oznaka zatvorena. Oznaka:") + " " + std::to_string(oznake.size()));
-    if (panel) panel->SetFocus();
+            return std::make_pair(od, duzina);
+        },
+    });
 }
 
 void MainFrame::on_obrisi_oznake(wxCommandEvent&) {

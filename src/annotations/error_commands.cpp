@@ -184,14 +184,31 @@ void MainFrame::on_greske_lista(wxCommandEvent&) {
 
 void MainFrame::_on_greske_lista_impl() {
     auto sortirane = sortirane_greske(greske);
-    ListDialog dlg(this, t("Lista grešaka"), stavke_gresaka(sortirane));
+    _lista_petlja({
+        t("Lista grešaka"), t("Brisanje greške iz liste"), t("Greška obrisana. Grešaka:"),
+        t("Lista grešaka zatvorena. Grešaka:"),
+        [&] { return sortirane.size(); },
+        [&] { return stavke_gresaka(sortirane); },
+        [&](size_t i) {
+            ukloni_greske_kao(greske, sortirane[i]);
+            sortirane = sortirane_greske(greske);
+        },
+        [&](size_t i) {
+            const TimeSpan& g = sortirane[i];
+            return std::make_pair(g.start, std::optional<double>(g.end - g.start));
+        },
+    });
+}
+
+void MainFrame::_lista_petlja(const ListaPodaci& p) {
+    ListDialog dlg(this, p.naslov, p.stavke());
     ListPreview pregled(alive_token(), [this] { _ton(600, 100); });
 
     for (;;) {
         pregled.forget_if_ended();
         int rc = dlg.ShowModal();
         int idx = dlg.GetSelection();
-        bool ispravan = idx >= 0 && idx < static_cast<int>(sortirane.size());
+        bool ispravan = idx >= 0 && static_cast<size_t>(idx) < p.broj();
         if (rc == wxID_CANCEL) {
             _ton(300, 80);
             break;
@@ -199,15 +216,15 @@ void MainFrame::_on_greske_lista_impl() {
         if (rc == wxID_NO) {
             if (!ispravan) continue;
             pregled.kill_player();
-            _napravi_backup(t("Brisanje greške iz liste"), false);
-            ukloni_greske_kao(greske, sortirane[static_cast<size_t>(idx)]);
+            _napravi_backup(p.opis_brisanja, false);
+            p.obrisi(static_cast<size_t>(idx));
             _ton(440, 80);
-            _status(t("Greška obrisana. Grešaka:") + " " + std::to_string(greske.size()));
+            const std::string poruka = p.obrisano + " " + std::to_string(p.broj());
+            _status(poruka);
             _sacuvaj_greske_i_oznake();
-            sortirane = sortirane_greske(greske);
-            if (greske.empty()) break;
-            dlg.SetItems(stavke_gresaka(sortirane));
-            dlg.najavi(t("Greška obrisana. Grešaka:") + " " + std::to_string(greske.size()));
+            if (p.broj() == 0) break;
+            dlg.SetItems(p.stavke());
+            dlg.najavi(poruka);
             continue;
         }
         if (rc != wxID_OK) break;
@@ -216,10 +233,10 @@ void MainFrame::_on_greske_lista_impl() {
         auto ff = ffmpeg_path();
         auto fp = _ffplay_path();
         if (ff && fp && !filepath.empty()) {
-            const TimeSpan& g = sortirane[static_cast<size_t>(idx)];
+            auto [od, duzina] = p.opseg(static_cast<size_t>(idx));
             std::string greska;
-            if (pregled.start(playback::decoder_args(*ff, filepath, g.start, g.end - g.start),
-                              playback::player_args(*fp), &greska)) {
+            if (pregled.start(playback::decoder_args(*ff, filepath, od, duzina), playback::player_args(*fp),
+                              &greska)) {
                 _ton(1000, 80);
             } else {
                 _status(fmt(t("Greška pri pokretanju: {0}"), greska), true, "greska");
@@ -227,7 +244,7 @@ void MainFrame::_on_greske_lista_impl() {
         }
     }
     pregled.stop();
-    _status(t("Lista grešaka zatvorena. Grešaka:") + " " + std::to_string(greske.size()));
+    _status(p.zatvoreno + " " + std::to_string(p.broj()));
     if (panel) panel->SetFocus();
 }
 

@@ -6,7 +6,10 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxListBox;
@@ -38,4 +41,19 @@ private:
     int _last_sel = 0;
     std::string _najava;
     wxTimer _najava_timer;
+};
+
+// What the shared loop of the errors list and the cue point list needs to
+// know about one of them. The lambdas see the owner's sorted view.
+struct ListaPodaci {
+    std::string naslov;          // dialog title
+    std::string opis_brisanja;   // undo description of one deletion
+    std::string obrisano;        // status after a deletion, before the count
+    std::string zatvoreno;       // status after the list closes, before the count
+    std::function<size_t()> broj;
+    std::function<std::vector<std::string>()> stavke;
+    // Removes the entry at this index of the sorted view and sorts again.
+    std::function<void(size_t)> obrisi;
+    // Where the preview of an entry starts and how long it plays (none: to the end).
+    std::function<std::pair<double, std::optional<double>>(size_t)> opseg;
 };

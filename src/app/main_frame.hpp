@@ -27,6 +27,7 @@ class wxMenuItem;
 class wxKeyEvent;
 class wxCloseEvent;
 class wxCommandEvent;
+struct ListaPodaci;
 
 namespace platform {
 class ChildProcess;
@@ -262,6 +263,8 @@ public:
     void on_greska_end(wxCommandEvent& event);
     void on_greske_lista(wxCommandEvent& event);
     void _on_greske_lista_impl();
+    // The dialog loop shared by the errors list and the cue point list.
+    void _lista_petlja(const ListaPodaci& podaci);
     void on_greske_brisi(wxCommandEvent& event);
     void _izvrsi_brisanje_gresaka();
     void _izvrsi_brisanje_gresaka_audio(const std::string& src, const std::string& ext,
