@@ -5,12 +5,12 @@
 #include "annotations/annotation_support.hpp"
 
 using namespace testing_support;
+using annot_test::has_tone;
+using annot_test::status;
 using annot_test::otvori;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string status(MainFrame* f) { return label_text(f->lbl_status); }
 
 class AnnotationFiles : public FrameTest {};
 

@@ -7,13 +7,13 @@
 #include "annotations/annotation_support.hpp"
 
 using namespace testing_support;
+using annot_test::has_tone;
+using annot_test::status;
 using annot_test::ExpectFolder;
 using annot_test::ExpectList;
 using annot_test::otvori;
 
 namespace {
-
-std::string status(MainFrame* f) { return label_text(f->lbl_status); }
 
 class AnnotationKeys : public FrameTest {
 protected:

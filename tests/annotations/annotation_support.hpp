@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 // Helpers of the annotation tests: a document set up on a generated media
 // file, and expectations for the list and folder dialogs.
 #include <wx/listbox.h>
@@ -17,6 +18,13 @@
 #include "support/harness.hpp"
 
 namespace annot_test {
+
+inline bool has_tone(const testing_support::SoundRecorder& s, int hz, int ms) {
+    return std::find(s.tones.begin(), s.tones.end(), std::make_pair(hz, ms)) != s.tones.end();
+}
+
+inline std::string status(MainFrame* f) { return testing_support::label_text(f->lbl_status); }
+
 
 // What the opening of a file leaves behind: the opened file, a working copy
 // in the temporary folder and the probed duration.

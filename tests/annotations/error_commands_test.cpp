@@ -10,17 +10,13 @@
 #include "platform/files.hpp"
 
 using namespace testing_support;
+using annot_test::has_tone;
+using annot_test::status;
 using annot_test::ExpectList;
 using annot_test::otvori;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool has_tone(const SoundRecorder& s, int hz, int ms) {
-    return std::find(s.tones.begin(), s.tones.end(), std::make_pair(hz, ms)) != s.tones.end();
-}
-
-std::string status(MainFrame* f) { return label_text(f->lbl_status); }
 
 std::string procitaj(const fs::path& p) { return platform::read_file(p).value_or("<none>"); }
 
