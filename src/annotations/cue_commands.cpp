@@ -74,10 +74,7 @@ void napravi_deo(MainFrame* f, std::shared_ptr<Podela> p, size_t i) {
 }  // namespace
 
 void MainFrame::on_dodaj_oznaku(wxCommandEvent&) {
-    if (filepath.empty()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     double pozicija = _play_pos;
     _napravi_backup(t("Dodavanje oznake"), false);
     if (std::find(oznake.begin(), oznake.end(), pozicija) == oznake.end()) {
@@ -89,10 +86,7 @@ void MainFrame::on_dodaj_oznaku(wxCommandEvent&) {
 }
 
 void MainFrame::on_lista_oznaka(wxCommandEvent&) {
-    if (filepath.empty()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     if (oznake.empty()) {
         _status(t("Nema oznaka. Dodaj oznake pomoću Ctrl+Q."), true, "greska");
         _ton(300, 150);
@@ -132,10 +126,7 @@ void MainFrame::_on_lista_oznaka_impl() {
 }
 
 void MainFrame::on_obrisi_oznake(wxCommandEvent&) {
-    if (filepath.empty()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     if (oznake.empty()) {
         _status(t("Nema oznaka za brisanje."), true, "greska");
         return;
@@ -147,10 +138,7 @@ void MainFrame::on_obrisi_oznake(wxCommandEvent&) {
 }
 
 void MainFrame::on_podeli_oznake(wxCommandEvent&) {
-    if (filepath.empty()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     if (oznake.empty()) {
         _status(t("Nema oznaka. Prvo dodaj oznake pomoću Ctrl+Q."), true, "greska");
         return;

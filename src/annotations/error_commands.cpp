@@ -116,10 +116,7 @@ void iseci_komad(MainFrame* f, std::shared_ptr<BrisanjeZvuka> s, size_t i) {
 }  // namespace
 
 void MainFrame::on_greska_start(wxCommandEvent&) {
-    if (filepath.empty()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     if (_playing) {
         _play_timer.Stop();
         _stop_ffplay();
@@ -132,10 +129,7 @@ void MainFrame::on_greska_start(wxCommandEvent&) {
 }
 
 void MainFrame::on_greska_end(wxCommandEvent&) {
-    if (filepath.empty()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     if (!_greska_start) {
         _status(t("Najpre označi početak greške (Ctrl+Shift+N)."), true, "greska");
         return;
@@ -249,10 +243,7 @@ void MainFrame::_lista_petlja(const ListaPodaci& p) {
 }
 
 void MainFrame::on_greske_brisi(wxCommandEvent&) {
-    if (filepath.empty()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     if (greske.empty()) {
         _status(t("Nema označenih grešaka."));
         return;

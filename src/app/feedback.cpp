@@ -81,3 +81,9 @@ bool MainFrame::_odbij_ako_radi() {
     _status(t("Sačekajte da se završi obrada u toku."), true, "greska");
     return true;
 }
+
+bool MainFrame::_odbij_bez_fajla() {
+    if (!filepath.empty()) return false;
+    _status(t("Nema otvorene datoteke."), true, "greska");
+    return true;
+}

@@ -102,6 +102,8 @@ public:
     std::weak_ptr<void> alive_token() const { return _alive; }
     // Refuses (with the status and the error sound) while an edit runs.
     bool _odbij_ako_radi();
+    // Refuses with "Nema otvorene datoteke." (and the error sound) without a file.
+    bool _odbij_bez_fajla();
 
     // ---- configuration and theme (app/config_commands.cpp) ---------------
     void on_tema_svetla(wxCommandEvent& event);

@@ -114,10 +114,7 @@ void MainFrame::on_iseci_seg(wxCommandEvent&) {
 void MainFrame::_obrisi_posle_isecanja() { _obrisi_segment_interno(); }
 
 void MainFrame::on_zalepi_seg(wxCommandEvent&) {
-    if (!_ima_fajl()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     if (_odbij_ako_radi()) return;
     std::error_code ec;
     if (_clipboard_tmp.empty() || !fs::exists(_clipboard_tmp, ec)) {

@@ -15,10 +15,7 @@ void MainFrame::_prikazi_markere() {
 bool MainFrame::_ima_fajl() const { return !filepath.empty(); }
 
 void MainFrame::on_mark_in(wxCommandEvent&) {
-    if (!_ima_fajl()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     if (_playing) _zaustavi_pregled();
     _napravi_backup(t("Početni marker"), false);
     marker_in = editing::snap_mark_in(_play_pos);
@@ -28,10 +25,7 @@ void MainFrame::on_mark_in(wxCommandEvent&) {
 }
 
 void MainFrame::on_mark_out(wxCommandEvent&) {
-    if (!_ima_fajl()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     if (_playing) _zaustavi_pregled();
     _napravi_backup(t("Završni marker"), false);
     marker_out = editing::snap_mark_out(_play_pos, duration);

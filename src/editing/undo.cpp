@@ -87,10 +87,7 @@ enum class Smer { Undo, Redo };
 
 static void undo_redo(MainFrame& f, Smer smer) {
     const bool undo = smer == Smer::Undo;
-    if (!f._ima_fajl()) {
-        f._status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (f._odbij_bez_fajla()) return;
     if (f._odbij_ako_radi()) return;
     auto& izvor = undo ? f._undo_stek : f._redo_stek;
     auto& cilj = undo ? f._redo_stek : f._undo_stek;

@@ -48,10 +48,7 @@ void MainFrame::_seek_to(double pos, const std::string& poruka) {
 }
 
 void MainFrame::on_goto(wxCommandEvent&) {
-    if (filepath.empty()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     wxTextEntryDialog dlg(this, wxs(t("Upiši vreme: 1:20, 90, 1:20:30")), wxs(t("Idi na vreme")),
                           wxs(seconds_to_hms(_play_pos)));
     if (dlg.ShowModal() != wxID_OK) return;
@@ -70,10 +67,7 @@ void MainFrame::on_goto(wxCommandEvent&) {
 }
 
 void MainFrame::on_zabelezi(wxCommandEvent&) {
-    if (filepath.empty()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     // While playing this is the position of the last clock tick.
     _zabelezena_pozicija = _play_pos;
     _sacuvaj_obelezivac();
@@ -82,10 +76,7 @@ void MainFrame::on_zabelezi(wxCommandEvent&) {
 }
 
 void MainFrame::on_idi_poz(wxCommandEvent&) {
-    if (filepath.empty()) {
-        _status(t("Nema otvorene datoteke."), true, "greska");
-        return;
-    }
+    if (_odbij_bez_fajla()) return;
     if (!_zabelezena_pozicija) {
         _status(t("Nema zabeležene pozicije. Koristite Ctrl+F2 da zabeleži."), true, "greska");
         return;
