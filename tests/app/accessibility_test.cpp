@@ -9,7 +9,7 @@
 using namespace testing_support;
 
 namespace {
-std::string probe_script() { return std::string(KELVORA_SOURCE_DIR) + "/tests/support/atspi_probe.py"; }
+std::string probe_script() { return (std::filesystem::path(KELVORA_SOURCE_DIR) / "tests/support/atspi_probe.py").string(); }
 
 bool has_line(const std::string& out, const std::string& line) {
     return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
