@@ -37,22 +37,17 @@ void MainFrame::_sacuvaj_greske_i_oznake() {
 
 void MainFrame::_ucitaj_greske_i_oznake() {
     if (original_path.empty()) return;
-    if (auto path = _putanja_greske()) {
-        if (auto tekst = platform::read_file(*path)) {
-            auto ucitane = procitaj_greske(*tekst);
-            if (ucitane && !ucitane->empty()) {
-                greske = std::move(*ucitane);
-                _status("Učitano " + std::to_string(greske.size()) + " grešaka iz prethodne sesije.", false);
-            }
-        }
-    }
-    if (auto path = _putanja_oznake()) {
-        if (auto tekst = platform::read_file(*path)) {
-            auto ucitane = procitaj_oznake(*tekst);
-            if (ucitane && !ucitane->empty()) {
-                oznake = std::move(*ucitane);
-                _status("Učitano " + std::to_string(oznake.size()) + " oznaka iz prethodne sesije.", false);
-            }
-        }
-    }
+    // A list comes back only when its file gave at least one entry; these
+    // two reports stay untranslated.
+    auto ucitaj = [this](const std::optional<std::string>& path, auto procitaj, auto& lista, const char* sta) {
+        if (!path) return;
+        auto tekst = platform::read_file(*path);
+        if (!tekst) return;
+        auto ucitane = procitaj(*tekst);
+        if (!ucitane || ucitane->empty()) return;
+        lista = std::move(*ucitane);
+        _status("Učitano " + std::to_string(lista.size()) + " " + sta + " iz prethodne sesije.", false);
+    };
+    ucitaj(_putanja_greske(), procitaj_greske, greske, "grešaka");
+    ucitaj(_putanja_oznake(), procitaj_oznake, oznake, "oznaka");
 }

@@ -1,12 +1,10 @@
 // Cue points: adding at the cursor, the cue point list with its own
 // preview, deleting all, and splitting the working copy at the cue points.
 #include <wx/gauge.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
 
 #include "annotations/annotation_recipes.hpp"
@@ -92,14 +90,7 @@ void MainFrame::on_lista_oznaka(wxCommandEvent&) {
         _ton(300, 150);
         return;
     }
-    _ton(880, 80);
-    _status("Lista oznaka (" + std::to_string(oznake.size()) +
-            ") — Enter: pusti/zaustavi  Alt+O: obriši  Escape: izlaz");
-    try {
-        _on_lista_oznaka_impl();
-    } catch (const std::exception& e) {
-        wxMessageBox(wxs(e.what()), wxs(t("Greška")), wxOK | wxICON_ERROR, this);
-    }
+    _otvori_listu("Lista oznaka", oznake.size(), &MainFrame::_on_lista_oznaka_impl);
 }
 
 void MainFrame::_on_lista_oznaka_impl() {

@@ -166,11 +166,15 @@ void MainFrame::on_greske_lista(wxCommandEvent&) {
         _ton(300, 80);
         return;
     }
+    _otvori_listu("Lista grešaka", greske.size(), &MainFrame::_on_greske_lista_impl);
+}
+
+void MainFrame::_otvori_listu(const std::string& naziv, size_t broj, void (MainFrame::*petlja)()) {
     _ton(880, 80);
-    _status("Lista grešaka (" + std::to_string(greske.size()) +
-            ") — Enter: pusti/zaustavi  Alt+O: obriši  Escape: izlaz");
+    // The key hint is given untranslated, like the list's name in it.
+    _status(naziv + " (" + std::to_string(broj) + ") — Enter: pusti/zaustavi  Alt+O: obriši  Escape: izlaz");
     try {
-        _on_greske_lista_impl();
+        (this->*petlja)();
     } catch (const std::exception& e) {
         wxMessageBox(wxs(e.what()), wxs(t("Greška")), wxOK | wxICON_ERROR, this);
     }

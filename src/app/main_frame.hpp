@@ -265,6 +265,9 @@ public:
     void on_greska_end(wxCommandEvent& event);
     void on_greske_lista(wxCommandEvent& event);
     void _on_greske_lista_impl();
+    // Announces a list with its count and key hint, then runs its dialog
+    // loop; an unexpected error inside is shown in a message box.
+    void _otvori_listu(const std::string& naziv, size_t broj, void (MainFrame::*petlja)());
     // The dialog loop shared by the errors list and the cue point list.
     void _lista_petlja(const ListaPodaci& podaci);
     void on_greske_brisi(wxCommandEvent& event);
