@@ -32,14 +32,13 @@ std::vector<std::string> stavke_gresaka(const std::vector<TimeSpan>& sortirane) 
     return out;
 }
 
-// The common end of a successful removal: the result becomes the working copy.
-void zavrsi_brisanje_gresaka(MainFrame* f, const std::string& rezultat, unsigned long generacija) {
-    if (!f->_kraj_obrade(generacija, rezultat)) return;
-    if (!f->_zameni_radnu_kopiju(rezultat)) return;
+// The last job of a removal: on success its result becomes the working copy.
+void zavrsi_brisanje_gresaka(MainFrame* f, int rc, const std::string& err, const std::string& rezultat,
+                             unsigned long generacija) {
+    if (!f->_ugradi_rezultat(generacija, rc, err, rezultat)) return;
     f->greske.clear();
     f->_greska_start.reset();
-    f->duration = ffprobe_duration(f->filepath);
-    f->_set_label(f->lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(f->duration)));
+    f->_osvezi_trajanje();
     f->modified = true;
     f->_status(fmt(t("Sve greške obrisane. Novo trajanje: {0}"), seconds_to_hms(f->duration)));
     f->_ton(1000, 200);
@@ -80,11 +79,7 @@ void spoji_komade(MainFrame* f, std::shared_ptr<BrisanjeZvuka> s) {
         [f, s, pocisti](int rc, const std::string& err) {
             f->_progress_done();
             pocisti();
-            if (rc != 0) {
-                prekini_brisanje(f, s->generacija, err, s->rezultat);
-                return;
-            }
-            zavrsi_brisanje_gresaka(f, s->rezultat, s->generacija);
+            zavrsi_brisanje_gresaka(f, rc, err, s->rezultat, s->generacija);
         },
         [f](const std::string& line) { f->_log_ui(line); }, std::nullopt, {}, f->alive_token());
 }
@@ -304,11 +299,7 @@ void MainFrame::_izvrsi_brisanje_gresaka_video(const std::string& src, const std
         args,
         [this, rezultat, generacija](int rc, const std::string& err) {
             _progress_done();
-            if (rc != 0) {
-                prekini_brisanje(this, generacija, err, rezultat);
-                return;
-            }
-            zavrsi_brisanje_gresaka(this, rezultat, generacija);
+            zavrsi_brisanje_gresaka(this, rc, err, rezultat, generacija);
         },
         [this](const std::string& line) { _log_ui(line); }, editing::ranges_length(segmenti),
         [this](double obradeno, std::optional<double> ukupno) { _progress(obradeno, ukupno); }, alive_token());

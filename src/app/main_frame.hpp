@@ -250,6 +250,12 @@ public:
     bool _kraj_obrade(unsigned long generacija, const std::string& stale_output = {});
     // Renames a job result over the working copy; reports "Greška pri zameni".
     bool _zameni_radnu_kopiju(const std::string& result);
+    // The last job of a chain: ends the chain, reports a failed job with the
+    // failure dialog, and renames the result over the working copy; true
+    // when that succeeded (the result file is gone otherwise).
+    bool _ugradi_rezultat(unsigned long generacija, int rc, const std::string& err, const std::string& result);
+    // Probes the working copy's duration and shows it.
+    void _osvezi_trajanje();
     // (The menu identifiers live with the command table above.)
 
     // ---- annotations (annotations/) --------------------------------------

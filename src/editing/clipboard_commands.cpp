@@ -156,16 +156,9 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
 
     auto zavrseno = [this, gen, r, pos, pieces_gone](int rc, const std::string& err) {
         pieces_gone();
-        if (!_kraj_obrade(gen, r)) return;
         _progress_done();
-        if (rc != 0) {
-            platform::remove_quietly(r);
-            _ffmpeg_error(err);
-            return;
-        }
-        if (!_zameni_radnu_kopiju(r)) return;
-        duration = ffprobe_duration(filepath);
-        _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+        if (!_ugradi_rezultat(gen, rc, err, r)) return;
+        _osvezi_trajanje();
         modified = true;
         _ton(1000, 200);
         _status(fmt(t("Segment zalepljen na {0}. Novo trajanje: {1}"), seconds_to_hms(pos), seconds_to_hms(duration)));

@@ -42,19 +42,12 @@ void MainFrame::on_trim(wxCommandEvent&) {
     run_ffmpeg(
         editing::trim_args(src, in, out, codec, result),
         [this, gen, result](int rc, const std::string& err) {
-            if (!_kraj_obrade(gen, result)) return;
             _progress_done();
-            if (rc != 0) {
-                platform::remove_quietly(result);
-                _ffmpeg_error(err);
-                return;
-            }
-            if (!_zameni_radnu_kopiju(result)) return;
-            duration = ffprobe_duration(filepath);
+            if (!_ugradi_rezultat(gen, rc, err, result)) return;
+            _osvezi_trajanje();
             marker_in.reset();
             marker_out.reset();
             _play_pos = 0.0;
-            _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
             _prikazi_markere();
             _show_pos();
             modified = true;
@@ -105,13 +98,7 @@ void MainFrame::_obrisi_segment_interno() {
 
     // The last step of every path: install the result.
     auto install = [this, gen, result, src](int rc, const std::string& err) {
-        if (!_kraj_obrade(gen, result)) return;
-        if (rc != 0) {
-            platform::remove_quietly(result);
-            _ffmpeg_error(err);
-            return;
-        }
-        if (_zameni_radnu_kopiju(result)) _posle_brisanja(src);
+        if (_ugradi_rezultat(gen, rc, err, result)) _posle_brisanja(src);
     };
 
     if (!is_audio_ext(ext)) {
