@@ -293,6 +293,20 @@ void MainFrame::_on_key(wxKeyEvent& event) {
         case KeyCmd::MarkOut: on_mark_out(ev); return;
         case KeyCmd::Trim: on_trim(ev); return;
         case KeyCmd::DeleteSeg: on_delete_seg(ev); return;
+        // audio effects
+
+        // speed, silences, extraction
+
+        // video effects, zoom, background image
+
+        // text, audio bed, subtitles
+
+        // joining
+
+        // help and language
+
+        // listening aids
+
         default: event.Skip(); return;
     }
 }

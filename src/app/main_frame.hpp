@@ -289,6 +289,20 @@ public:
     void on_obrisi_oznake(wxCommandEvent& event);
     void on_podeli_oznake(wxCommandEvent& event);
 
+    // ---- audio effects (audio/effect_commands.cpp and beside it) ---------
+
+    // ---- speed, silences, extraction and size reduction (audio/) ---------
+
+    // ---- video effects, zoom, background image (video/) -------------------
+
+    // ---- text, audio bed, subtitles (video/) ------------------------------
+
+    // ---- joining (join/) -------------------------------------------------
+
+    // ---- help and language (help/, i18n/) --------------------------------
+
+    // ---- listening aids: where-am-I keys, event log (app/, playback/) -----
+
 private:
     void _build_panel();
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
