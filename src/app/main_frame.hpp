@@ -28,6 +28,9 @@ class wxKeyEvent;
 class wxCloseEvent;
 class wxCommandEvent;
 struct ListaPodaci;
+namespace editing {
+struct Chain;
+}
 
 namespace platform {
 class ChildProcess;
@@ -254,6 +257,13 @@ public:
     // failure dialog, and renames the result over the working copy; true
     // when that succeeded (the result file is gone otherwise).
     bool _ugradi_rezultat(unsigned long generacija, int rc, const std::string& err, const std::string& result);
+    // Runs a chain of jobs (editing/job_chain.hpp): one step after another,
+    // its temporary files deleted however it ends, a failed step reported
+    // with the failure dialog, and a chain with a result installs it over the
+    // working copy (holding the one-edit-at-a-time flag meanwhile) before
+    // its `done` runs. The caller has checked, backed up and sounded the
+    // start tone.
+    void _pokreni_lanac(editing::Chain lanac);
     // Probes the working copy's duration and shows it.
     void _osvezi_trajanje();
     // (The menu identifiers live with the command table above.)

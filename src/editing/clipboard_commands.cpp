@@ -7,6 +7,7 @@
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
+#include "editing/job_chain.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/concat_list.hpp"
@@ -23,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
-
-std::optional<unsigned long long> size_of(const std::string& path) {
-    std::error_code ec;
-    auto n = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
-    return n;
-}
 
 // Copy and cut share everything up to the new clipboard file.
 struct SegmentCopy {
@@ -146,49 +140,16 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
     gauge->SetValue(0);
     lbl_progress->SetLabel(wxs(t("Lepljenje segmenta…")));
     _log_ui(fmt(t("Lepim segment na poziciju {0}"), seconds_to_hms(pos)));
-    _obrada_u_toku = true;
-    const auto gen = _generacija;
-    auto log = [this](const std::string& line) { _log_ui(line); };
-    auto progress = [this](double done, std::optional<double> total) { _progress(done, total); };
-    auto pieces_gone = [g, a, b, list] {
-        for (const auto& p : {g, a, b, list}) platform::remove_quietly(p);
-    };
-
-    auto zavrseno = [this, gen, r, pos, pieces_gone](int rc, const std::string& err) {
-        pieces_gone();
-        _progress_done();
-        if (!_ugradi_rezultat(gen, rc, err, r)) return;
+    std::vector<editing::SplicePiece> pieces;
+    if (plan.before) pieces.push_back({a, editing::paste_before_args(src, pos, a), pos, true});
+    pieces.push_back({g, editing::guest_copy_args(clip, g), std::nullopt, false});
+    if (plan.after) pieces.push_back({b, editing::part_after_args(src, pos, codec, b), dur - pos, true});
+    auto lanac = editing::splice_chain(pieces, list, codec, r);
+    lanac.done = [this, pos](const std::string&) {
         _osvezi_trajanje();
         modified = true;
         _ton(1000, 200);
         _status(fmt(t("Segment zalepljen na {0}. Novo trajanje: {1}"), seconds_to_hms(pos), seconds_to_hms(duration)));
     };
-    // Any failure before the join ends the chain the same way.
-    auto prekid = [zavrseno](int rc, const std::string& err) { zavrseno(rc != 0 ? rc : -1, err); };
-
-    auto korak_concat = [this, gen, g, a, b, list, r, plan, codec, log, zavrseno, prekid](int rc,
-                                                                                      const std::string& err) {
-        if (rc != 0 || gen != _generacija) return prekid(rc, err);
-        std::vector<fs::path> pieces;
-        if (plan.before && editing::piece_usable(size_of(a))) pieces.push_back(a);
-        pieces.push_back(g);
-        if (plan.after && editing::piece_usable(size_of(b))) pieces.push_back(b);
-        std::string werr;
-        if (!write_concat_list(list, pieces, &werr)) return prekid(-1, werr);
-        run_ffmpeg(editing::concat_args(list, codec, r), zavrseno, log, std::nullopt, {}, alive_token());
-    };
-    auto korak_posle = [this, gen, src, pos, dur, b, plan, codec, log, progress, korak_concat, prekid](
-                           int rc, const std::string& err) {
-        if (rc != 0 || gen != _generacija) return prekid(rc, err);
-        if (!plan.after) return korak_concat(0, {});
-        run_ffmpeg(editing::part_after_args(src, pos, codec, b), korak_concat, log, dur - pos, progress,
-                   alive_token());
-    };
-    auto korak_pre = [this, gen, src, pos, a, plan, log, progress, korak_posle, prekid](int rc,
-                                                                                        const std::string& err) {
-        if (rc != 0 || gen != _generacija) return prekid(rc, err);
-        if (!plan.before) return korak_posle(0, {});
-        run_ffmpeg(editing::paste_before_args(src, pos, a), korak_posle, log, pos, progress, alive_token());
-    };
-    run_ffmpeg(editing::guest_copy_args(clip, g), korak_pre, log, std::nullopt, progress, alive_token());
+    _pokreni_lanac(std::move(lanac));
 }

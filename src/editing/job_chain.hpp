@@ -1,0 +1,60 @@
+#pragma once
+// A chain of FFmpeg jobs run one after another, whose temporary files are
+// deleted when the chain ends, whatever the outcome. The split-and-splice
+// commands (paste, speed, silence insertion and removal, zoom, join at a
+// position) describe their pieces here and let MainFrame::_pokreni_lanac run
+// them. Plain code without wxWidgets.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editing {
+
+using Args = std::vector<std::string>;
+
+// Builds a step's argument list when its turn comes, so a step can use what
+// an earlier one wrote or printed (`prev_err`: the error output of the step
+// before, "" for the first). Return false with `why` set to stop the chain
+// with that message; leave `args` empty to skip the step.
+using StepMaker = std::function<bool(const std::string& prev_err, Args& args, std::string& why)>;
+
+struct ChainStep {
+    Args args;                      // a fixed argument list, or
+    StepMaker make;                 // one built when the step's turn comes
+    std::optional<double> length;   // expected media seconds, for progress
+};
+
+struct Chain {
+    std::vector<ChainStep> steps;
+    // Deleted when the chain ends, after success and after failure alike.
+    std::vector<std::string> temp_files;
+    // Renamed over the working copy after the last step succeeded; empty for
+    // a chain that replaces nothing (an export, an analysis).
+    std::string result;
+    // Runs on success, after the result was installed (on the GUI thread);
+    // gets the error output of the last step.
+    std::function<void(const std::string& last_err)> done;
+    // Runs after a failure was reported (optional), before nothing else.
+    std::function<void()> failed;
+};
+
+// One piece of a splice: the job that writes `path` (no job when `args` is
+// empty: the file is already there, for example a guest copy).
+struct SplicePiece {
+    std::string path;
+    Args args;
+    std::optional<double> length;
+    // Left out of the join when the job wrote nothing worth keeping
+    // (piece_usable); a required piece that is missing fails the chain.
+    bool optional = false;
+};
+
+// The split-and-splice chain: every piece's job in order, then the concat
+// list (`list`) of the pieces that are there, then the join with
+// `concat_codec` into `result`. The pieces and the list are temporary files
+// of the chain; `result` is what replaces the working copy.
+Chain splice_chain(const std::vector<SplicePiece>& pieces, const std::string& list, const Args& concat_codec,
+                   const std::string& result);
+
+}  // namespace editing
