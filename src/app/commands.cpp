@@ -62,7 +62,8 @@ void MainFrame::_build_menu() {
     _mi(datoteka, id_saveas, "Sačuvaj &kao…\tCtrl+Shift+S");
     on(id_saveas, &MainFrame::on_save_as);
     datoteka->AppendSeparator();
-    // (size reduction: "Smanji &veličinu fajla\tAlt+Shift+1", then a separator)
+    _mi(datoteka, id_shrink_file, "Smanji &veličinu fajla\tAlt+Shift+1");
+    datoteka->AppendSeparator();
     _mi(datoteka, id_close, "&Zatvori fajl\tCtrl+W");
     on(id_close, &MainFrame::on_close_file);
     datoteka->AppendSeparator();
@@ -103,10 +104,28 @@ void MainFrame::_build_menu() {
     uredjivanje->AppendSeparator();
     _mi(uredjivanje, id_goto, "&Idi na vreme\tCtrl+G");
     on(id_goto, &MainFrame::on_goto);
-    // (a separator and "&Uvećaj označeno  [Alt+Shift+Z]" go here)
+    uredjivanje->AppendSeparator();
+    _mi(uredjivanje, id_uvecaj, "&Uvećaj označeno  [Alt+Shift+Z]");
     _submenu(bar, uredjivanje, "&Uređivanje");
 
-    // 3. Spajanje, 4. Ubacivanje go here.
+    // 3. Spajanje.
+    auto* spajanje = new wxMenu();
+    _mi(spajanje, id_spoji_marker_in, "Zalepi na &početni marker  [Ctrl+Shift+J]");
+    _mi(spajanje, id_spoji_marker_out, "Zalepi na za&vršni marker  [Ctrl+Shift+H]");
+    spajanje->AppendSeparator();
+    _mi(spajanje, id_spoji_pocetak, "Zalepi na &početak datoteke  [Ctrl+Shift+B]");
+    _mi(spajanje, id_spoji_kraj, "Zalepi na &kraj datoteke  [Ctrl+Shift+K]");
+    spajanje->AppendSeparator();
+    _mi(spajanje, id_spoji_vise, "Spoji više datoteka u jednu  [Ctrl+Shift+D]");
+    _submenu(bar, spajanje, "&Spajanje");
+
+    // 4. Ubacivanje.
+    auto* ubacivanje = new wxMenu();
+    _mi(ubacivanje, id_dodaj_sliku, "Dodaj &sliku kao pozadinu  [Ctrl+Shift+I]");
+    _mi(ubacivanje, id_dodaj_tekst, "Dodaj &tekst  [Ctrl+Shift+T]");
+    _mi(ubacivanje, id_dodaj_audio, "Dodaj &audio podlogu  [Ctrl+Shift+P]");
+    _mi(ubacivanje, id_dodaj_titl, "Dodaj &titlove  [Ctrl+Shift+F]");
+    _submenu(bar, ubacivanje, "&Ubacivanje");
 
     // 5. Greške.
     auto* greske_meni = new wxMenu();
@@ -136,7 +155,11 @@ void MainFrame::_build_menu() {
     on(id_obrisi_oznake, &MainFrame::on_obrisi_oznake);
     _submenu(bar, oznake_meni, "&Oznake");
 
-    // 7. Tišine goes here.
+    // 7. Tišine.
+    auto* tisine = new wxMenu();
+    _mi(tisine, id_dodaj_tisinu, "Dodaj &tišinu  [Ctrl+Shift+O]");
+    _mi(tisine, id_ukloni_tisinu, "Uk&loni tišinu  [Ctrl+Shift+G]");
+    _submenu(bar, tisine, "&Tišine");
 
     // 8. Puštanje.
     auto* pustanje = new wxMenu();
@@ -180,7 +203,47 @@ void MainFrame::_build_menu() {
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { _seek_to(duration.value_or(0.0), t("Skok na kraj")); }, id_go_end);
     _submenu(bar, navigacija, "&Navigacija");
 
-    // 10. Audio efekti, 11. Video efekti go here.
+    // 10. Audio efekti.
+    auto* audio = new wxMenu();
+    _mi(audio, id_auto_fix, "&Automatski popravi audio\tCtrl+Shift+A");
+    audio->AppendSeparator();
+    _mi(audio, id_normalize, "&Normalizacija\tCtrl+Shift+1");
+    _mi(audio, id_denoise, "&Uklanjanje šuma i echa\tCtrl+Shift+2");
+    audio->AppendSeparator();
+    _mi(audio, id_boost, "&Ukloni klik (declick)\tCtrl+Shift+3");
+    _mi(audio, id_bassboost, "&Bass boost\tCtrl+Shift+4");
+    _mi(audio, id_compress, "&Izjednači glasnoću\tCtrl+Shift+5");
+    audio->AppendSeparator();
+
+    _mi(audio, id_speed125, "Ubrzaj &1.25x\tCtrl+Shift+6");
+    _mi(audio, id_speed150, "Ubrzaj 1.&5x\tCtrl+Shift+7");
+    _mi(audio, id_speed200, "Ubrzaj &2x\tCtrl+Shift+8");
+    _mi(audio, id_speed_normal, "&Normalna brzina\tCtrl+Shift+9");
+    audio->AppendSeparator();
+    _mi(audio, id_extract, "I&zvuci zvuk\tCtrl+Shift+0");
+    audio->AppendSeparator();
+
+    _mi(audio, id_fadeout, "Postepeno &utišaj\tCtrl+Shift+U");
+    _mi(audio, id_fadein, "Postepeno p&ojačaj\tCtrl+Shift+R");
+    audio->AppendSeparator();
+    _mi(audio, id_stereo_to_mono, "Stereo u &mono\tCtrl+F9");
+    _mi(audio, id_mono_to_stereo, "&Mono u stereo\tCtrl+F10");
+    audio->AppendSeparator();
+
+    _mi(audio, id_auto_trim, "&Auto-trim tišine na ivicama  [Ctrl+Shift+W]");
+    _submenu(bar, audio, "&Audio efekti");
+
+    // 11. Video efekti.
+    auto* video = new wxMenu();
+    _mi(video, id_brightness, "Auto &osvetljenje i kontrast\tAlt+Shift+2");
+    _mi(video, id_crop_auto, "Ukloni &crne pruge\tAlt+Shift+3");
+    _mi(video, id_stabilize, "&Stabilizacija slike\tAlt+Shift+7");
+    _mi(video, id_auto_orient, "Automatski ispravi &orjentaciju\tAlt+Shift+8");
+    video->AppendSeparator();
+    _mi(video, id_rot90, "Rotacija &90 stepeni\tAlt+Shift+4");
+    _mi(video, id_rot180, "Rotacija &180 stepeni\tAlt+Shift+5");
+    _mi(video, id_rot270, "Rotacija &270 stepeni\tAlt+Shift+6");
+    _submenu(bar, video, "&Video efekti");
 
     // 12. Teme.
     auto* teme = new wxMenu();
@@ -193,7 +256,16 @@ void MainFrame::_build_menu() {
     on(id_tema_svetla, &MainFrame::on_tema_svetla);
     on(id_tema_tamna, &MainFrame::on_tema_tamna);
 
-    // 13. Jezik, 14. Pomoć go here.
+    // 13. Jezik.
+    auto* jezik = new wxMenu();
+    _mi(jezik, id_izaberi_jezik, "&Izaberi jezik prikaza\tCtrl+F3");
+    _submenu(bar, jezik, "&Jezik");
+
+    // 14. Pomoć.
+    auto* pomoc = new wxMenu();
+    _mi(pomoc, id_help, "&Tekstualna pomoć\tF1");
+    _mi(pomoc, id_help_web, "&Web pomoć\tCtrl+F1");
+    _submenu(bar, pomoc, "Po&moć");
 
     SetMenuBar(bar);
     if (_tema == "tamna") {

@@ -126,7 +126,7 @@ public:
     void _on_key(wxKeyEvent& event);
     // Identifiers of every menu item, made before the menus are built so that
     // the accelerator table can name them. Each subsystem appends its items
-    // in commands.cpp with _mi(menu, id_x, "…") and binds its handler there.
+    // in commands.cpp with _mi and binds its handler there.
     int id_open = 0, id_save = 0, id_saveas = 0, id_shrink_file = 0, id_close = 0, id_ffmpeg_putanja = 0,
         id_exit = 0;
     int id_selall = 0, id_mark_in = 0, id_mark_out = 0, id_trim = 0, id_kopiraj = 0, id_iseci = 0,

@@ -31,6 +31,7 @@ std::string c_unescape(const std::string& s) {
 
 std::set<std::string> source_texts() {
     static const std::regex literal(R"re((^|[^A-Za-z0-9_])t\("((?:[^"\\]|\\.)*)"\))re");
+    static const std::regex menu_label(R"re(_(?:mi|submenu)\([^,()]+,[^,()]+,\s*"((?:[^"\\]|\\.)*)"\))re");
     std::set<std::string> texts;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(KELVORA_SOURCE_DIR) / "src")) {
         auto ext = entry.path().extension();
@@ -38,6 +39,9 @@ std::set<std::string> source_texts() {
         std::string code = platform::read_file(entry.path()).value_or("");
         for (std::sregex_iterator it(code.begin(), code.end(), literal), end; it != end; ++it)
             texts.insert(c_unescape((*it)[2]));
+        // Menu labels are translated when the menus are built.
+        for (std::sregex_iterator it(code.begin(), code.end(), menu_label), end; it != end; ++it)
+            texts.insert(c_unescape((*it)[1]));
     }
     return texts;
 }
