@@ -1,0 +1,109 @@
+// The job chain: steps in order, a failure anywhere reported once and every
+// temporary file gone, the working copy replaced only at the end.
+#include <wx/msgdlg.h>
+
+#include "editing/edit_support.hpp"
+#include "editing/job_chain.hpp"
+#include "media/job_runner.hpp"
+#include "support/dialogs.hpp"
+
+using namespace edit_support;
+
+namespace {
+
+class JobChainTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        dir = scratch_dir("chain");
+        frame->_load(make_tones(dir, "t.wav", false, 20).string());
+        ASSERT_FALSE(frame->filepath.empty());
+    }
+    std::string fresh(const std::string& ext) { return platform::fresh_temp_path(ext).string(); }
+    editing::Args sine(double from, double len, const std::string& out) {
+        return {"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=" + std::to_string(len), "-ss",
+                std::to_string(from), out};
+    }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(JobChainTest, SplicesThePiecesThatAreThereAndInstallsTheResult) {
+    const std::string a = fresh(".wav"), b = fresh(".wav"), missing = fresh(".wav"), list = fresh(".txt"),
+                      r = fresh(".wav");
+    std::vector<editing::SplicePiece> pieces{
+        {a, sine(0, 2, a), 2.0, false},
+        {missing, {}, std::nullopt, true},  // an optional piece nobody wrote
+        {b, sine(0, 3, b), 3.0, false},
+    };
+    auto chain = editing::splice_chain(pieces, list, {"-c", "copy"}, r);
+    bool done = false;
+    chain.done = [&](const std::string&) { done = true; };
+    frame->_pokreni_lanac(std::move(chain));
+    EXPECT_TRUE(frame->_obrada_u_toku);
+    ASSERT_TRUE(pump_until([&] { return done; }));
+    EXPECT_FALSE(frame->_obrada_u_toku);
+    EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 5.0, 0.05);
+    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+}
+
+TEST_F(JobChainTest, FailuresLeaveTheWorkingCopyAndNoFiles) {
+    const std::string before = bytes_of(frame->filepath);
+    struct Case {
+        const char* what;
+        bool job_fails;  // else a step refuses to build its arguments
+    };
+    for (const Case& c : {Case{"failing job", true}, Case{"refusing step", false}}) {
+        SCOPED_TRACE(c.what);
+        const std::string a = fresh(".wav"), b = fresh(".wav"), r = fresh(".wav");
+        editing::Chain chain;
+        chain.steps.push_back({sine(0, 1, a), {}, 1.0});
+        if (c.job_fails) {
+            chain.steps.push_back({{"-y", "-i", a, "-af", "nosuchfilter", b}, {}, std::nullopt});
+        } else {
+            chain.steps.push_back({{}, [](const std::string&, editing::Args&, std::string& why) {
+                                        why = "no room";
+                                        return false;
+                                    }, std::nullopt});
+        }
+        chain.steps.push_back({sine(0, 1, r), {}, std::nullopt});
+        chain.temp_files = {a, b};
+        chain.result = r;
+        bool done = false, failed = false;
+        chain.done = [&](const std::string&) { done = true; };
+        chain.failed = [&] { failed = true; };
+        if (c.job_fails) {
+            wxTEST_DIALOG(frame->_pokreni_lanac(std::move(chain));
+                          ASSERT_TRUE(pump_until([&] { return failed; })), wxExpectModal<wxMessageDialog>(wxID_OK));
+            EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
+        } else {
+            frame->_pokreni_lanac(std::move(chain));
+            ASSERT_TRUE(pump_until([&] { return failed; }));
+            EXPECT_EQ(status_of(*frame), "Greška: no room");
+        }
+        EXPECT_FALSE(done);
+        EXPECT_FALSE(frame->_obrada_u_toku);
+        EXPECT_TRUE(bytes_of(frame->filepath) == before);
+        EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+    }
+}
+
+TEST_F(JobChainTest, AResultForAnEarlierDocumentIsDropped) {
+    const std::string r = fresh(".wav");
+    editing::Chain chain;
+    chain.steps.push_back({sine(0, 2, r), {}, std::nullopt});
+    chain.result = r;
+    bool done = false;
+    chain.done = [&](const std::string&) { done = true; };
+    frame->_pokreni_lanac(std::move(chain));
+    // Another document comes while the job runs (exit, or a test, can do this).
+    frame->_obrada_u_toku = false;
+    frame->_load(make_tones(dir, "other.wav", false, 20).string());
+    const std::string other = bytes_of(frame->filepath);
+    ASSERT_TRUE(pump_until([&] { return running_ffmpeg_jobs() == 0; }));
+    pump_for(200);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(bytes_of(frame->filepath) == other);
+    EXPECT_FALSE(fs::exists(r));
+}
