@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -12,16 +13,35 @@ namespace {
 std::mutex g_sink_mutex;
 ToneSink g_sink;
 
-void play_sdl(int hz, int ms) {
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+// The one tone device, opened at the first tone and kept open: opening and
+// closing a device for each tone cost about 90 ms beyond the tone itself.
+std::mutex g_dev_mutex;
+SDL_AudioDeviceID g_dev = 0;
+int g_rate = 44100;
+bool g_failed = false;
+
+SDL_AudioDeviceID device() {
+    if (g_dev != 0 || g_failed) return g_dev;
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        g_failed = true;
+        return 0;
+    }
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 1024;
-    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (dev == 0) return;
-    const int rate = have.freq;
+    want.samples = 512;
+    g_dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (g_dev == 0) {
+        // No device now; a later tone tries again (a sound server may start).
+        return 0;
+    }
+    g_rate = have.freq > 0 ? have.freq : 44100;
+    SDL_PauseAudioDevice(g_dev, 0);  // plays silence while the queue is empty
+    return g_dev;
+}
+
+std::vector<int16_t> sine(int hz, int ms, int rate) {
     const size_t n = static_cast<size_t>(rate) * static_cast<size_t>(ms) / 1000;
     std::vector<int16_t> samples(n);
     const size_t fade = std::min<size_t>(n / 4, static_cast<size_t>(rate / 200));  // 5 ms, no clicks
@@ -31,12 +51,7 @@ void play_sdl(int hz, int ms) {
         if (fade > 0 && n - i <= fade) env = double(n - i) / fade;
         samples[i] = static_cast<int16_t>(12000.0 * env * std::sin(2.0 * M_PI * hz * double(i) / rate));
     }
-    SDL_QueueAudio(dev, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
-    SDL_PauseAudioDevice(dev, 0);
-    // Return when the tone has played (bounded, in case the device stalls).
-    for (int waited = 0; SDL_GetQueuedAudioSize(dev) > 0 && waited < ms + 500; waited += 5) SDL_Delay(5);
-    SDL_Delay(static_cast<Uint32>(std::min(have.samples * 1000 / std::max(rate, 1), 50)));
-    SDL_CloseAudioDevice(dev);
+    return samples;
 }
 }  // namespace
 
@@ -54,7 +69,18 @@ void play_tone(int hz, int ms) {
         }
     }
     if (hz <= 0 || ms <= 0) return;
-    play_sdl(hz, ms);
+    std::lock_guard lock(g_dev_mutex);
+    SDL_AudioDeviceID dev = device();
+    if (dev == 0) return;
+    auto samples = sine(hz, ms, g_rate);
+    SDL_QueueAudio(dev, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+}
+
+int tone_queue_ms() {
+    std::lock_guard lock(g_dev_mutex);
+    if (g_dev == 0) return 0;
+    const Uint32 bytes = SDL_GetQueuedAudioSize(g_dev);
+    return static_cast<int>(bytes / sizeof(int16_t) * 1000 / static_cast<Uint32>(g_rate));
 }
 
 }  // namespace platform
