@@ -73,15 +73,6 @@ std::string ime_dela(int broj, const std::string& ext_lower) {
     return buf + ext_lower;
 }
 
-std::vector<std::string> args_komad_zvuka(const std::string& src, const Komad& k, const std::string& out) {
-    return {"-y", "-i", src, "-ss", num_text(k.first), "-t", duration_arg(k.first, k.second),
-            "-avoid_negative_ts", "make_zero", "-c", "copy", out};
-}
-
-std::vector<std::string> args_spoji_zvuk(const std::string& lista, const std::string& out) {
-    return {"-y", "-f", "concat", "-safe", "0", "-i", lista, "-vn", "-c:a", "copy", out};
-}
-
 std::vector<std::string> args_deo_zvuka(const std::string& src, const Komad& k, const std::string& out) {
     return {"-y", "-accurate_seek", "-i", src, "-ss", num_text(k.first), "-t", duration_arg(k.first, k.second),
             "-c", "copy", out};

@@ -54,10 +54,6 @@ std::vector<Komad> delovi_podele(const std::vector<double>& oznake, double durat
 // "01.mp3", "02.mp3", …, "100.mp3": at least two digits.
 std::string ime_dela(int broj, const std::string& ext_lower);
 
-// One piece of the audio removal, stream-copied.
-std::vector<std::string> args_komad_zvuka(const std::string& src, const Komad& k, const std::string& out);
-// Joining the audio pieces listed in `lista`.
-std::vector<std::string> args_spoji_zvuk(const std::string& lista, const std::string& out);
 // One part of a split: audio stream-copied.
 std::vector<std::string> args_deo_zvuka(const std::string& src, const Komad& k, const std::string& out);
 // One part of a split: video re-encoded with `kodek` (the encoder arguments).

@@ -13,6 +13,7 @@
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
+#include "editing/job_chain.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/concat_list.hpp"
@@ -32,80 +33,16 @@ std::vector<std::string> stavke_gresaka(const std::vector<TimeSpan>& sortirane) 
     return out;
 }
 
-// The last job of a removal: on success its result becomes the working copy.
-void zavrsi_brisanje_gresaka(MainFrame* f, int rc, const std::string& err, const std::string& rezultat,
-                             unsigned long generacija) {
-    if (!f->_ugradi_rezultat(generacija, rc, err, rezultat)) return;
+// A removal that succeeded: the result of `novo_trajanje` seconds is the
+// working copy now (the kept pieces give its length; no probe needed).
+void posle_brisanja_gresaka(MainFrame* f, double novo_trajanje) {
     f->greske.clear();
     f->_greska_start.reset();
-    f->_osvezi_trajanje();
+    f->duration = novo_trajanje;
+    f->_set_label(f->lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(f->duration)));
     f->modified = true;
     f->_status(fmt(t("Sve greške obrisane. Novo trajanje: {0}"), seconds_to_hms(f->duration)));
     f->_ton(1000, 200);
-}
-
-// A failed step: the chain ends, the working copy stays as it was.
-void prekini_brisanje(MainFrame* f, unsigned long generacija, const std::string& err,
-                      const std::string& nepotpun_rezultat) {
-    platform::remove_quietly(nepotpun_rezultat);
-    if (!f->_kraj_obrade(generacija)) return;
-    f->_ffmpeg_error(err);
-}
-
-struct BrisanjeZvuka {
-    std::string src;
-    std::string rezultat;
-    std::string lista;
-    std::vector<Komad> segmenti;
-    std::vector<std::string> komadi;
-    unsigned long generacija = 0;
-};
-
-void spoji_komade(MainFrame* f, std::shared_ptr<BrisanjeZvuka> s) {
-    std::vector<std::filesystem::path> putanje(s->komadi.begin(), s->komadi.end());
-    std::string greska;
-    auto pocisti = [s] {
-        for (const auto& k : s->komadi) platform::remove_quietly(k);
-        platform::remove_quietly(s->lista);
-    };
-    if (!write_concat_list(s->lista, putanje, &greska)) {
-        pocisti();
-        f->_progress_done();
-        prekini_brisanje(f, s->generacija, greska, s->rezultat);
-        return;
-    }
-    run_ffmpeg(
-        args_spoji_zvuk(s->lista, s->rezultat),
-        [f, s, pocisti](int rc, const std::string& err) {
-            f->_progress_done();
-            pocisti();
-            zavrsi_brisanje_gresaka(f, rc, err, s->rezultat, s->generacija);
-        },
-        [f](const std::string& line) { f->_log_ui(line); }, std::nullopt, {}, f->alive_token());
-}
-
-void iseci_komad(MainFrame* f, std::shared_ptr<BrisanjeZvuka> s, size_t i) {
-    if (f->_generacija != s->generacija) {
-        for (const auto& k : s->komadi) platform::remove_quietly(k);
-        f->_kraj_obrade(s->generacija);
-        return;
-    }
-    if (i == s->segmenti.size()) {
-        spoji_komade(f, s);
-        return;
-    }
-    const Komad& k = s->segmenti[i];
-    run_ffmpeg(
-        args_komad_zvuka(s->src, k, s->komadi[i]),
-        [f, s, i](int rc, const std::string& err) {
-            if (rc != 0) {
-                prekini_brisanje(f, s->generacija, err, s->komadi[i]);
-                return;
-            }
-            iseci_komad(f, s, i + 1);
-        },
-        [f](const std::string& line) { f->_log_ui(line); }, k.second - k.first,
-        [f](double obradeno, std::optional<double> ukupno) { f->_progress(obradeno, ukupno); }, f->alive_token());
 }
 
 }  // namespace
@@ -280,27 +217,27 @@ void MainFrame::_izvrsi_brisanje_gresaka() {
 
 void MainFrame::_izvrsi_brisanje_gresaka_audio(const std::string& src, const std::string& ext,
                                                const std::vector<std::pair<double, double>>& segmenti) {
-    auto s = std::make_shared<BrisanjeZvuka>();
-    s->src = src;
-    s->segmenti = segmenti;
-    s->rezultat = platform::fresh_temp_path(ext).string();
-    s->lista = platform::fresh_temp_path(".txt").string();
-    for (size_t i = 0; i < segmenti.size(); ++i) s->komadi.push_back(platform::fresh_temp_path(ext).string());
-    s->generacija = _generacija;
-    iseci_komad(this, s, 0);
+    // One stream-copy run over the kept pieces of the working copy.
+    const double novo = editing::ranges_length(segmenti);
+    auto lanac = editing::entries_chain(editing::keep_ranges_entries(src, segmenti, duration.value_or(0.0)),
+                                        platform::fresh_temp_path(".txt").string(), editing::audio_copy_args(ext),
+                                        platform::fresh_temp_path(ext).string(), novo);
+    lanac.done = [this, novo](const std::string&) { posle_brisanja_gresaka(this, novo); };
+    _pokreni_lanac(std::move(lanac));
 }
 
 void MainFrame::_izvrsi_brisanje_gresaka_video(const std::string& src, const std::string& ext,
                                                const std::vector<std::pair<double, double>>& segmenti) {
     std::string rezultat = platform::fresh_temp_path(ext).string();
     unsigned long generacija = _generacija;
+    const double novo = editing::ranges_length(segmenti);
     auto args = editing::keep_ranges_args(src, segmenti, _kodek_za_ext(ext, src, false), rezultat);
     run_ffmpeg(
         args,
-        [this, rezultat, generacija](int rc, const std::string& err) {
+        [this, rezultat, generacija, novo](int rc, const std::string& err) {
             _progress_done();
-            zavrsi_brisanje_gresaka(this, rc, err, rezultat, generacija);
+            if (_ugradi_rezultat(generacija, rc, err, rezultat)) posle_brisanja_gresaka(this, novo);
         },
-        [this](const std::string& line) { _log_ui(line); }, editing::ranges_length(segmenti),
+        [this](const std::string& line) { _log_ui(line); }, novo,
         [this](double obradeno, std::optional<double> ukupno) { _progress(obradeno, ukupno); }, alive_token());
 }

@@ -242,7 +242,8 @@ public:
     void on_trim(wxCommandEvent& event);
     void on_delete_seg(wxCommandEvent& event);
     void _obrisi_segment_interno();
-    void _posle_brisanja(const std::string& src);
+    // Ends a deletion whose result has `novo_trajanje` seconds.
+    void _posle_brisanja(double novo_trajanje);
     // Segment clipboard (editing/clipboard_commands.cpp).
     void on_kopiraj_seg(wxCommandEvent& event);
     void on_iseci_seg(wxCommandEvent& event);

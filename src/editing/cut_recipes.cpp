@@ -103,6 +103,18 @@ Args segment_args(const std::string& src, double in, double out, const Args& cod
     return a;
 }
 
+std::vector<ConcatEntry> keep_ranges_entries(const std::string& src, const std::vector<Range>& ranges,
+                                             double duration) {
+    std::vector<ConcatEntry> out;
+    for (const auto& [a, b] : ranges) {
+        ConcatEntry e{src, std::nullopt, std::nullopt};
+        if (a > 0.0) e.inpoint = a;
+        if (duration <= 0.0 || b < duration) e.outpoint = b;
+        out.push_back(e);
+    }
+    return out;
+}
+
 PastePlan paste_plan(double pos, double duration) {
     PastePlan p;
     p.before = pos > EDGE_PIECE;

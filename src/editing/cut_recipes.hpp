@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "media/concat_list.hpp"
+
 namespace editing {
 
 using Args = std::vector<std::string>;
@@ -62,6 +64,13 @@ double ranges_length(const std::vector<Range>& ranges);
 // The whole video-path deletion job.
 Args keep_ranges_args(const std::string& src, const std::vector<Range>& ranges, const Args& codec,
                        const std::string& result);
+
+// The stretches `ranges` of `src` as entries of one concat list, so that
+// one stream-copy run keeps them all: a range from the start needs no
+// inpoint, and one that reaches the end of a file of `duration` (0 =
+// unknown) no outpoint.
+std::vector<ConcatEntry> keep_ranges_entries(const std::string& src, const std::vector<Range>& ranges,
+                                             double duration);
 
 // Copy of in..out to the clipboard file (also the export of a selection).
 Args segment_args(const std::string& src, double in, double out, const Args& codec, const std::string& dest);

@@ -50,4 +50,19 @@ Chain splice_chain(const std::vector<SplicePiece>& pieces, const std::string& li
     return c;
 }
 
+Chain entries_chain(const std::vector<ConcatEntry>& entries, const std::string& list, const Args& codec,
+                    const std::string& result, std::optional<double> length) {
+    Chain c;
+    c.temp_files.push_back(list);
+    c.result = result;
+    c.steps.push_back({{},
+                       [entries, list, codec, result](const std::string&, Args& args, std::string& why) {
+                           if (!write_concat_entries(list, entries, &why)) return false;
+                           args = concat_args(list, codec, result);
+                           return true;
+                       },
+                       length});
+    return c;
+}
+
 }  // namespace editing

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "media/concat_list.hpp"
+
 namespace editing {
 
 using Args = std::vector<std::string>;
@@ -56,5 +58,11 @@ struct SplicePiece {
 // of the chain; `result` is what replaces the working copy.
 Chain splice_chain(const std::vector<SplicePiece>& pieces, const std::string& list, const Args& concat_codec,
                    const std::string& result);
+
+// One run that joins stretches of files listed as concat entries (written to
+// `list` when the step's turn comes) with `codec` into `result`: the keep-ranges
+// edits of sound files read the working copy once and write the result once.
+Chain entries_chain(const std::vector<ConcatEntry>& entries, const std::string& list, const Args& codec,
+                    const std::string& result, std::optional<double> length);
 
 }  // namespace editing

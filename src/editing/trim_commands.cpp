@@ -6,6 +6,7 @@
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
+#include "editing/job_chain.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/concat_list.hpp"
@@ -41,10 +42,12 @@ void MainFrame::on_trim(wxCommandEvent&) {
     const auto gen = _generacija;
     run_ffmpeg(
         editing::trim_args(src, in, out, codec, result),
-        [this, gen, result](int rc, const std::string& err) {
+        [this, gen, result, in, out](int rc, const std::string& err) {
             _progress_done();
             if (!_ugradi_rezultat(gen, rc, err, result)) return;
-            _osvezi_trajanje();
+            // What was kept gives the new length; no probe needed.
+            duration = out - in;
+            _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
             marker_in.reset();
             marker_out.reset();
             _play_pos = 0.0;
@@ -96,77 +99,31 @@ void MainFrame::_obrisi_segment_interno() {
     auto log = [this](const std::string& line) { _log_ui(line); };
     auto progress = [this](double done, std::optional<double> total) { _progress(done, total); };
 
-    // The last step of every path: install the result.
-    auto install = [this, gen, result, src](int rc, const std::string& err) {
-        if (_ugradi_rezultat(gen, rc, err, result)) _posle_brisanja(src);
-    };
+    const auto ranges = editing::kept_ranges(in, out, dur, plan);
+    const double novo_trajanje = editing::ranges_length(ranges);
 
     if (!is_audio_ext(ext)) {
-        const auto ranges = editing::kept_ranges(in, out, dur, plan);
         run_ffmpeg(
             editing::keep_ranges_args(src, ranges, _kodek_za_ext(ext, src, false), result),
-            [this, install](int rc, const std::string& err) {
+            [this, gen, result, novo_trajanje](int rc, const std::string& err) {
                 _progress_done();
-                install(rc, err);
+                if (_ugradi_rezultat(gen, rc, err, result)) _posle_brisanja(novo_trajanje);
             },
-            log, editing::ranges_length(ranges), progress, alive_token());
+            log, novo_trajanje, progress, alive_token());
         return;
     }
 
-    const editing::Args copy = editing::audio_copy_args(ext);
-    if (!plan.before) {
-        run_ffmpeg(editing::part_after_args(src, out, copy, result), install, log, dur - out, progress,
-                   alive_token());
-        return;
-    }
-    if (!plan.after) {
-        run_ffmpeg(editing::part_before_args(src, in, copy, result), install, log, in, progress, alive_token());
-        return;
-    }
-
-    // Both parts: cut each, then join them losslessly.
-    const std::string p1 = fresh(ext), p2 = fresh(ext), list = fresh(".txt");
-    auto pieces_gone = [p1, p2, list] {
-        platform::remove_quietly(p1);
-        platform::remove_quietly(p2);
-        platform::remove_quietly(list);
-    };
-    auto korak_concat = [this, gen, p1, p2, list, result, copy, log, install, pieces_gone](int rc,
-                                                                                       const std::string& err) {
-        if (gen != _generacija || rc != 0) {
-            pieces_gone();
-            install(rc != 0 ? rc : -1, err);
-            return;
-        }
-        std::string werr;
-        if (!write_concat_list(list, {p1, p2}, &werr)) {
-            pieces_gone();
-            _obrada_u_toku = false;
-            _status(fmt(t("Greška: {0}"), werr), true, "greska");
-            return;
-        }
-        run_ffmpeg(
-            editing::concat_args(list, copy, result),
-            [install, pieces_gone](int rc2, const std::string& err2) {
-                pieces_gone();
-                install(rc2, err2);
-            },
-            log, std::nullopt, {}, alive_token());
-    };
-    auto korak2 = [this, gen, src, out, dur, p2, copy, log, progress, korak_concat](int rc, const std::string& err) {
-        if (gen != _generacija || rc != 0) {
-            korak_concat(rc != 0 ? rc : -1, err);
-            return;
-        }
-        run_ffmpeg(editing::part_after_args(src, out, copy, p2), korak_concat, log, dur - out, progress,
-                   alive_token());
-    };
-    run_ffmpeg(editing::part_before_args(src, in, copy, p1), korak2, log, in, progress, alive_token());
+    // Sound: one stream-copy run over the kept stretches of the working copy.
+    auto lanac = editing::entries_chain(editing::keep_ranges_entries(src, ranges, dur), fresh(".txt"),
+                                        editing::audio_copy_args(ext), result, novo_trajanje);
+    lanac.done = [this, novo_trajanje](const std::string&) { _posle_brisanja(novo_trajanje); };
+    _pokreni_lanac(std::move(lanac));
 }
 
-void MainFrame::_posle_brisanja(const std::string& src) {
+void MainFrame::_posle_brisanja(double novo_trajanje) {
     _progress_done();
-    duration = ffprobe_duration(src);
+    // The kept stretches give the new length; no probe needed.
+    duration = novo_trajanje;
     _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
     marker_in.reset();
     marker_out.reset();

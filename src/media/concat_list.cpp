@@ -1,20 +1,40 @@
 #include "media/concat_list.hpp"
 
+#include "media/texts.hpp"
 #include "platform/files.hpp"
+
+namespace {
+std::string file_line(const std::filesystem::path& p) {
+    std::string out = "file '";
+    for (char c : p.string()) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'\n";
+}
+}  // namespace
 
 std::string concat_list_text(const std::vector<std::filesystem::path>& pieces) {
     std::string out;
-    for (const auto& p : pieces) {
-        out += "file '";
-        for (char c : p.string()) {
-            if (c == '\'')
-                out += "'\\''";
-            else
-                out += c;
-        }
-        out += "'\n";
+    for (const auto& p : pieces) out += file_line(p);
+    return out;
+}
+
+std::string concat_entries_text(const std::vector<ConcatEntry>& entries) {
+    std::string out;
+    for (const auto& e : entries) {
+        out += file_line(e.path);
+        if (e.inpoint) out += "inpoint " + num_text(*e.inpoint) + "\n";
+        if (e.outpoint) out += "outpoint " + num_text(*e.outpoint) + "\n";
     }
     return out;
+}
+
+bool write_concat_entries(const std::filesystem::path& list_file, const std::vector<ConcatEntry>& entries,
+                          std::string* error) {
+    return platform::write_file_atomic(list_file, concat_entries_text(entries), error);
 }
 
 bool write_concat_list(const std::filesystem::path& list_file, const std::vector<std::filesystem::path>& pieces,

@@ -4,6 +4,7 @@
 // written as '\'' (close the quote, an escaped quote, reopen), so names like
 // "Don't stop.mp3" join.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,18 @@ bool write_concat_list(const std::filesystem::path& list_file, const std::vector
 
 // "-f", "concat", "-safe", "0", "-i", {list_file}.
 std::vector<std::string> concat_input_args(const std::filesystem::path& list_file);
+
+// One entry of a list that plays stretches of files: the file from its
+// `inpoint` (the start when none) to its `outpoint` (the end when none).
+// One ffmpeg run then reads only the kept stretches, with no piece files.
+struct ConcatEntry {
+    std::filesystem::path path;
+    std::optional<double> inpoint;
+    std::optional<double> outpoint;
+};
+
+// The list's text: each file line as above, followed by its "inpoint" and
+// "outpoint" lines (number text).
+std::string concat_entries_text(const std::vector<ConcatEntry>& entries);
+bool write_concat_entries(const std::filesystem::path& list_file, const std::vector<ConcatEntry>& entries,
+                          std::string* error = nullptr);

@@ -82,11 +82,6 @@ TEST(SplitRecipe, PartNames) {
 
 TEST(AnnotationJobs, ArgumentLists) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(args_komad_zvuka("/w.mp3", {5.0, 10.0}, "/p.mp3"),
-              (V{"-y", "-i", "/w.mp3", "-ss", "5.0", "-t", "5.0", "-avoid_negative_ts", "make_zero", "-c", "copy",
-                 "/p.mp3"}));
-    EXPECT_EQ(args_spoji_zvuk("/l.txt", "/r.mp3"),
-              (V{"-y", "-f", "concat", "-safe", "0", "-i", "/l.txt", "-vn", "-c:a", "copy", "/r.mp3"}));
     EXPECT_EQ(args_deo_zvuka("/w.mp3", {20.0, 40.5}, "/d/02.mp3"),
               (V{"-y", "-accurate_seek", "-i", "/w.mp3", "-ss", "20.0", "-t", "20.5", "-c", "copy", "/d/02.mp3"}));
     EXPECT_EQ(args_deo_videa("/w.mp4", {0.0, 20.0}, {"-c:v", "libx264"}, "/d/01.mp4"),

@@ -63,6 +63,21 @@ TEST(DeleteRecipe, AudioPiecesAndJoin) {
               (Args{"-y", "-f", "concat", "-safe", "0", "-i", "/l.txt", "-vn", "-c:a", "copy", "/r.wav"}));
 }
 
+TEST(DeleteRecipe, AudioKeepsRangesAsListEntries) {
+    // A range from the start has no inpoint; one that reaches the end no outpoint.
+    auto e = keep_ranges_entries("/w.mp3", {{0.0, 10.0}, {20.0, 30.0}, {40.0, 60.0}}, 60.0);
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_FALSE(e[0].inpoint);
+    EXPECT_EQ(e[0].outpoint, 10.0);
+    EXPECT_EQ(e[1].inpoint, 20.0);
+    EXPECT_EQ(e[1].outpoint, 30.0);
+    EXPECT_EQ(e[2].inpoint, 40.0);
+    EXPECT_FALSE(e[2].outpoint);
+    EXPECT_EQ(e[2].path, "/w.mp3");
+    // Unknown length: every end is written.
+    EXPECT_EQ(keep_ranges_entries("/w.mp3", {{5.0, 60.0}}, 0.0)[0].outpoint, 60.0);
+}
+
 TEST(DeleteRecipe, VideoKeepsRangesInOnePass) {
     auto ranges = kept_ranges(10.0, 20.0, 60.0, delete_plan(10.0, 20.0, 60.0));
     EXPECT_EQ(between_expr(ranges), "between(t,0.0,10.0)+between(t,20.0,60.0)");

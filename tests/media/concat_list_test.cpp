@@ -19,6 +19,14 @@ TEST(ConcatList, QuotesAndLineEnds) {
               (std::vector<std::string>{"-f", "concat", "-safe", "0", "-i", "/tmp/list.txt"}));
 }
 
+TEST(ConcatList, EntriesWithInAndOutPoints) {
+    EXPECT_EQ(concat_entries_text({{"/w/it's.mp3", std::nullopt, 5.0}, {"/w/it's.mp3", 12.5, std::nullopt},
+                                   {"/w/b.mp3", 1.0, 2.25}}),
+              "file '/w/it'\\''s.mp3'\noutpoint 5.0\n"
+              "file '/w/it'\\''s.mp3'\ninpoint 12.5\n"
+              "file '/w/b.mp3'\ninpoint 1.0\noutpoint 2.25\n");
+}
+
 TEST_F(ProgramDirTest, ConcatOfRealFilesWithAQuoteInTheName) {
     fs::path dir = scratch_dir("concat");
     auto a = make_media(dir, "Don't stop.wav", {"sine=frequency=440:duration=1"});
