@@ -1,14 +1,15 @@
-// Command overhead of Delete (mark 10 s to 20 s): the handler
-// from its call to the completion status, against the same ffmpeg commands
-// run directly one after another. The handler also probes the new duration
-// (one ffprobe start, a fixed few tens of milliseconds), which dominates on a
-// short stream-copied file. Needs a display:
+// What the user waits for on Delete (mark 10 s to 20 s): from the handler's
+// call to its completion status, with real tones on a silent audio driver,
+// against the best single ffmpeg command for the same result (for sound: one
+// stream-copy run over a concat list of the kept ranges). Medians of several
+// rounds. Needs a display:
 //   cmake --build <dir> --target bench_edit_delete_overhead
 //   xvfb-run -a <dir>/bench_edit_delete_overhead
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,7 +23,6 @@
 #include "platform/process.hpp"
 #include "platform/system_sound.hpp"
 #include "platform/temp_files.hpp"
-#include "platform/tone.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -34,15 +34,14 @@ static bool ffmpeg(std::vector<std::string> args) {
     return platform::run_capture(args).exit_code == 0;
 }
 
-// The commands Delete runs, straight.
-static bool direct(const std::string& src, bool audio, const std::string& tmp) {
+// The best single command for the same result, straight.
+static bool direct(const std::string& src, bool audio, const std::string& tmp, double duration) {
     using namespace editing;
     if (audio) {
-        const Args c{"-vn", "-c:a", "copy"};
-        std::string p1 = tmp + "/p1.mp3", p2 = tmp + "/p2.mp3", list = tmp + "/l.txt", r = tmp + "/r.mp3";
-        bool ok = ffmpeg(part_before_args(src, 10.0, c, p1)) && ffmpeg(part_after_args(src, 20.0, c, p2)) &&
-                  write_concat_list(list, {p1, p2}) && ffmpeg(concat_args(list, c, r));
-        for (const auto& p : {p1, p2, list, r}) fs::remove(p);
+        std::string list = tmp + "/l.txt", r = tmp + "/r.mp3";
+        bool ok = write_concat_entries(list, keep_ranges_entries(src, {{0.0, 10.0}, {20.0, duration}}, duration)) &&
+                  ffmpeg(concat_args(list, audio_copy_args(".mp3"), r));
+        for (const auto& p : {list, r}) fs::remove(p);
         return ok;
     }
     std::string r = tmp + "/r.mp4";
@@ -52,8 +51,14 @@ static bool direct(const std::string& src, bool audio, const std::string& tmp) {
     return ok;
 }
 
+static double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 int main(int argc, char** argv) {
-    platform::set_tone_sink([](int, int) {});
+    // Tones really play, on a driver that makes no sound.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::set_system_sound_sink([](bool) {});
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) {
@@ -72,11 +77,11 @@ int main(int argc, char** argv) {
             "sine=frequency=440:duration=60", "-c:v", "libx264", "-c:a", "aac", "-shortest", mp4});
 
     auto* frame = new MainFrame();
-    const int rounds = 3;
+    const int rounds = 7;
     for (const std::string& src : {mp3, mp3_long, mp4}) {
         const bool audio = src != mp4;
         frame->_load(src);
-        double handler = 0, straight = 0;
+        std::vector<double> handler, straight;
         for (int i = 0; i < rounds; ++i) {
             frame->marker_in = 10.0;
             frame->marker_out = 20.0;
@@ -88,18 +93,19 @@ int main(int argc, char** argv) {
                 wxTheApp->ProcessPendingEvents();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            handler += secs(t0);
+            handler.push_back(secs(t0));
             if (u8(frame->lbl_status->GetLabel()) != "Segment obrisan. Izmene primenjene.") {
                 std::fprintf(stderr, "delete failed: %s\n", u8(frame->lbl_status->GetLabel()).c_str());
                 return 2;
             }
             frame->on_undo(ev);
             t0 = Clock::now();
-            if (!direct(frame->filepath, audio, dir.string())) return 3;
-            straight += secs(t0);
+            if (!direct(frame->filepath, audio, dir.string(), frame->duration.value_or(0.0))) return 3;
+            straight.push_back(secs(t0));
         }
-        std::printf("%s: Delete %.3f s, same ffmpeg commands %.3f s, ratio %.3f (target <= 1.10)\n",
-                    fs::path(src).filename().c_str(), handler / rounds, straight / rounds, handler / straight);
+        const double h = median(handler), d = median(straight);
+        std::printf("%s: Delete %.3f s, best single ffmpeg command %.3f s, ratio %.2f (target <= 1.5)\n",
+                    fs::path(src).filename().c_str(), h, d, h / d);
     }
     frame->_zatvaranje = true;
     frame->Destroy();

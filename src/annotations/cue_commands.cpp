@@ -90,7 +90,7 @@ void MainFrame::on_lista_oznaka(wxCommandEvent&) {
         _ton(300, 150);
         return;
     }
-    _otvori_listu("Lista oznaka", oznake.size(), &MainFrame::_on_lista_oznaka_impl);
+    _otvori_listu(t("Lista oznaka"), oznake.size(), &MainFrame::_on_lista_oznaka_impl);
 }
 
 void MainFrame::_on_lista_oznaka_impl() {

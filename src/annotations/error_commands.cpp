@@ -98,13 +98,16 @@ void MainFrame::on_greske_lista(wxCommandEvent&) {
         _ton(300, 80);
         return;
     }
-    _otvori_listu("Lista grešaka", greske.size(), &MainFrame::_on_greske_lista_impl);
+    _otvori_listu(t("Lista grešaka"), greske.size(), &MainFrame::_on_greske_lista_impl);
 }
 
 void MainFrame::_otvori_listu(const std::string& naziv, size_t broj, void (MainFrame::*petlja)()) {
     _ton(880, 80);
-    // The key hint is given untranslated, like the list's name in it.
-    _status(naziv + " (" + std::to_string(broj) + ") — Enter: pusti/zaustavi  Alt+O: obriši  Escape: izlaz");
+    // The key hint becomes the dialog's title: the screen reader reads it
+    // first when the dialog opens, and nothing said before can cut it off.
+    _uputstvo_liste = fmt(t("{0} ({1}) — Enter: pusti/zaustavi  Alt+O: obriši  Escape: izlaz"), naziv, broj);
+    _set_label(lbl_status, _uputstvo_liste);
+    _log(_uputstvo_liste);
     try {
         (this->*petlja)();
     } catch (const std::exception& e) {
@@ -131,8 +134,32 @@ void MainFrame::_on_greske_lista_impl() {
 }
 
 void MainFrame::_lista_petlja(const ListaPodaci& p) {
-    ListDialog dlg(this, p.naslov, p.stavke());
+    ListDialog dlg(this, _uputstvo_liste.empty() ? p.naslov : _uputstvo_liste, p.stavke());
+    _uputstvo_liste.clear();
     ListPreview pregled(alive_token(), [this] { _ton(600, 100); });
+    int svira = -1;  // the entry that plays, while it plays
+
+    // Enter plays the selected entry, and stops it when it is the one playing.
+    auto pusti = [&](int idx) {
+        if (idx < 0 || static_cast<size_t>(idx) >= p.broj()) return;
+        pregled.forget_if_ended();
+        const bool ista = pregled.running() && svira == idx;
+        pregled.stop();
+        svira = -1;
+        if (ista) return;
+        auto ff = ffmpeg_path();
+        auto fp = _ffplay_path();
+        if (!ff || !fp || filepath.empty()) return;
+        auto [od, duzina] = p.opseg(static_cast<size_t>(idx));
+        std::string greska;
+        if (pregled.start(playback::decoder_args(*ff, filepath, od, duzina), playback::player_args(*fp), &greska)) {
+            svira = idx;
+            _ton(1000, 80);
+        } else {
+            _status(fmt(t("Greška pri pokretanju: {0}"), greska), true, "greska");
+        }
+    };
+    dlg.na_pusti = pusti;
 
     for (;;) {
         pregled.forget_if_ended();
@@ -146,6 +173,7 @@ void MainFrame::_lista_petlja(const ListaPodaci& p) {
         if (rc == wxID_NO) {
             if (!ispravan) continue;
             pregled.kill_player();
+            svira = -1;
             _napravi_backup(p.opis_brisanja, false);
             p.obrisi(static_cast<size_t>(idx));
             _ton(440, 80);
@@ -158,20 +186,7 @@ void MainFrame::_lista_petlja(const ListaPodaci& p) {
             continue;
         }
         if (rc != wxID_OK) break;
-        if (!ispravan) continue;
-        pregled.stop();
-        auto ff = ffmpeg_path();
-        auto fp = _ffplay_path();
-        if (ff && fp && !filepath.empty()) {
-            auto [od, duzina] = p.opseg(static_cast<size_t>(idx));
-            std::string greska;
-            if (pregled.start(playback::decoder_args(*ff, filepath, od, duzina), playback::player_args(*fp),
-                              &greska)) {
-                _ton(1000, 80);
-            } else {
-                _status(fmt(t("Greška pri pokretanju: {0}"), greska), true, "greska");
-            }
-        }
+        pusti(idx);
     }
     pregled.stop();
     _status(p.zatvoreno + " " + std::to_string(p.broj()));

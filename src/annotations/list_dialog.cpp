@@ -34,7 +34,14 @@ ListDialog::ListDialog(wxWindow* parent, const std::string& title, const std::ve
     SetSizerAndFit(sizer);
 
     btn_obrisi->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _zavrsi(wxID_NO); });
-    btn_pusti->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _zavrsi(wxID_OK); });
+    btn_pusti->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (!na_pusti) {
+            _zavrsi(wxID_OK);
+            return;
+        }
+        _zapamti();
+        na_pusti(_last_sel);
+    });
     // Enter in the list reaches "Pusti" as the default button (a quarter of a
     // second later on GTK); the row activation must not play a second time.
     lista->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { _zapamti(); });
@@ -103,9 +110,13 @@ void ListDialog::SetItems(const std::vector<std::string>& items) {
 int ListDialog::ShowModal() {
     // Once the dialog is up again: the keyboard (and the screen reader) go
     // back to the list, not to the button that was pressed last.
-    CallAfter([this] {
+    const bool ponovo = _prikazan;
+    _prikazan = true;
+    CallAfter([this, ponovo] {
         if (!IsShown()) return;
-        Raise();
+        // Raising a dialog that just opened would make the screen reader read
+        // it twice; a dialog shown again needs it.
+        if (ponovo) Raise();
         lista->SetFocus();
         // What happened while the dialog was hidden (a delete) is said once
         // the list is back and the screen reader has followed the focus

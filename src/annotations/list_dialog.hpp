@@ -28,6 +28,10 @@ public:
     int ShowModal() override;
     // A message for the screen reader, spoken when the dialog is next shown.
     void najavi(const std::string& text);
+    // When set, "Pusti" (Enter) calls this with the selection and the dialog
+    // stays open: a piece plays and stops without the dialog closing and
+    // being read again. Unset, "Pusti" ends the dialog with wxID_OK.
+    std::function<void(int)> na_pusti;
 
     wxListBox* lista = nullptr;
     wxButton* btn_pusti = nullptr;
@@ -39,6 +43,7 @@ private:
     void _zavrsi(int rc);
     void _izgovori(const std::string& text);
     int _last_sel = 0;
+    bool _prikazan = false;
     std::string _najava;
     wxTimer _najava_timer;
 };

@@ -37,7 +37,8 @@ void MainFrame::_make_menu_ids() {
                     &id_fadeout, &id_fadein, &id_stereo_to_mono, &id_mono_to_stereo, &id_auto_trim,
                     &id_brightness, &id_crop_auto, &id_stabilize, &id_auto_orient, &id_rot90, &id_rot180,
                     &id_rot270, &id_tema_svetla, &id_tema_tamna, &id_izaberi_jezik, &id_help, &id_help_web,
-                    &id_accel_rot90, &id_accel_rot180, &id_accel_rot270}) {
+                    &id_accel_rot90, &id_accel_rot180, &id_accel_rot270, &id_gde_kursor, &id_sta_oznaceno,
+                    &id_o_fajlu, &id_dnevnik, &id_vreme_sat}) {
         if (*id == 0) *id = wxWindow::NewControlId();
     }
 }
@@ -172,6 +173,15 @@ void MainFrame::_build_menu() {
     on(id_zabelezi, &MainFrame::on_zabelezi);
     _mi(pustanje, id_idi_poz, "&Idi na zabeleženu poziciju\tF2");
     on(id_idi_poz, &MainFrame::on_idi_poz);
+    pustanje->AppendSeparator();
+    _mi(pustanje, id_gde_kursor, "&Gde je kursor\tF7");
+    on(id_gde_kursor, &MainFrame::on_gde_kursor);
+    _mi(pustanje, id_sta_oznaceno, "Šta je &označeno\tF8");
+    on(id_sta_oznaceno, &MainFrame::on_sta_oznaceno);
+    _mi(pustanje, id_o_fajlu, "O &fajlu\tF11");
+    on(id_o_fajlu, &MainFrame::on_o_fajlu);
+    _mi(pustanje, id_dnevnik, "&Dnevnik događaja i nazad\tF6");
+    on(id_dnevnik, &MainFrame::on_dnevnik);
     _submenu(bar, pustanje, "&Puštanje");
 
     // 9. Navigacija.
@@ -252,6 +262,11 @@ void MainFrame::_build_menu() {
     _menu_item_originals[id_tema_svetla] = "&Svetla tema";
     _menu_item_originals[id_tema_tamna] = "&Tamna tema";
     _item_tema_tamna->Check(true);
+    teme->AppendSeparator();
+    _item_vreme_sat = teme->AppendCheckItem(id_vreme_sat, wxs(t("Izgovaraj vreme kao &sat")));
+    _menu_item_originals[id_vreme_sat] = "Izgovaraj vreme kao &sat";
+    _item_vreme_sat->Check(_vreme_kao_sat);
+    on(id_vreme_sat, &MainFrame::on_vreme_sat);
     _submenu(bar, teme, "&Teme");
     on(id_tema_svetla, &MainFrame::on_tema_svetla);
     on(id_tema_tamna, &MainFrame::on_tema_tamna);
@@ -314,6 +329,10 @@ int key_of(int code) {
         case WXK_F2: return keys::F2;
         case WXK_F3: return keys::F3;
         case WXK_F5: return keys::F5;
+        case WXK_F6: return keys::F6;
+        case WXK_F7: return keys::F7;
+        case WXK_F8: return keys::F8;
+        case WXK_F11: return keys::F11;
         case WXK_F9: return keys::F9;
         case WXK_F10: return keys::F10;
         case WXK_DELETE: case WXK_NUMPAD_DELETE: return keys::DELETE_KEY;
@@ -332,6 +351,11 @@ int key_of(int code) {
 
 void MainFrame::_on_key(wxKeyEvent& event) {
     int key = key_of(event.GetKeyCode());
+    // In the event log the keys read the log; F6 leads back.
+    if (txt_log && wxWindow::FindFocus() == txt_log && key != keys::F6) {
+        event.Skip();
+        return;
+    }
     KeyAction action = key < 0 ? KeyAction{} : dispatch_key(key, event.ControlDown(), event.ShiftDown(), event.AltDown());
     if (action.cmd == KeyCmd::Swallow) return;
     // Handlers called from here get no event of their own.
@@ -378,6 +402,10 @@ void MainFrame::_on_key(wxKeyEvent& event) {
         // help and language
 
         // listening aids
+        case KeyCmd::Dnevnik: on_dnevnik(ev); return;
+        case KeyCmd::GdeKursor: on_gde_kursor(ev); return;
+        case KeyCmd::StaOznaceno: on_sta_oznaceno(ev); return;
+        case KeyCmd::OFajlu: on_o_fajlu(ev); return;
 
         default: event.Skip(); return;
     }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/main_frame.hpp"
+#include "app/speech_text.hpp"
 #include "app/wx_text.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
@@ -19,13 +20,25 @@ void MainFrame::_set_label(wxStaticText* label, const std::string& text) {
     platform::set_accessible_name(label, text);
 }
 
-void MainFrame::_status(const std::string& msg, bool beep, const std::string& tip) {
+std::string MainFrame::_govorni_oblik(const std::string& text) const {
+    if (_vreme_kao_sat) return text;
+    return speech::times_in_words(text, {t("{0} h"), t("{0} min"), t("{0} s")});
+}
+
+void MainFrame::_status(const std::string& msg, bool beep, const std::string& tip, const std::string& govor) {
     _log(msg);
     lbl_status->SetLabel("");
     lbl_status->SetLabel(wxs(msg));
     platform::set_accessible_name(lbl_status, msg);
-    platform::speak(panel, msg);
+    // A listener reading the event log stays there and hears the status in it.
+    const bool u_dnevniku = txt_log && wxWindow::FindFocus() == txt_log;
+    const std::string izgovor = _govorni_oblik(govor.empty() ? msg : govor);
+    if (u_dnevniku)
+        platform::speak_in(txt_log, izgovor);
+    else
+        platform::speak(panel, izgovor);
     if (beep) _beep(tip);
+    if (u_dnevniku) return;
     platform::post_to_gui(alive_token(), [this] {
         if (!_zatvaranje && panel) panel->SetFocus();
     });
@@ -62,18 +75,31 @@ void MainFrame::_progress(double obradeno, std::optional<double> ukupno) {
     double ratio = obradeno / *ukupno * 100.0;
     int pct = ratio >= 100.0 ? 100 : (ratio <= 0 ? 0 : static_cast<int>(ratio));
     gauge->SetValue(pct);
+    const auto now = std::chrono::steady_clock::now();
+    if (!_progress_pocetak) _progress_pocetak = now;
     if (pct / 5 == _progress_pct / 5) return;
     _progress_pct = pct;
+    // The screen follows every band; the ear hears a long job now and then
+    // only, so that the result is never queued behind old percentages.
     lbl_progress->SetLabel(wxs(fmt(t("Obrada: {0}%"), pct)));
-    SetTitle(wxs(fmt(t("{0} — Obrada: {1}%"), get_app_name(), pct)));
-    // Setting the ATK name also raises the name-changed event.
     platform::set_accessible_name(lbl_progress, fmt(t("Obrada {0} procenata"), pct));
+    auto seconds = [now](std::chrono::steady_clock::time_point then) {
+        return std::chrono::duration<double>(now - then).count();
+    };
+    std::optional<double> od_poslednjeg;
+    if (_progress_izgovoren) od_poslednjeg = seconds(*_progress_izgovoren);
+    if (pct < 100 && speech::progress_worth_saying(seconds(*_progress_pocetak), od_poslednjeg)) {
+        _progress_izgovoren = now;
+        platform::speak(panel, fmt(t("{0} %"), pct));
+    }
 }
 
 void MainFrame::_progress_done() {
     gauge->SetValue(0);
     lbl_progress->SetLabel("");
     _progress_pct = 0;
+    _progress_pocetak.reset();
+    _progress_izgovoren.reset();
 }
 
 bool MainFrame::_odbij_ako_radi() {

@@ -91,6 +91,10 @@ KeyAction dispatch_key(int key, bool ctrl, bool shift, bool alt) {
         case keys::F9: return act(KeyCmd::GreskeLista);  // Ctrl was handled above
         case keys::SPACE: return act(KeyCmd::PlayPause);
         case keys::F5: return act(KeyCmd::Stop);
+        case keys::F6: return act(KeyCmd::Dnevnik);
+        case keys::F7: return act(KeyCmd::GdeKursor);
+        case keys::F8: return act(KeyCmd::StaOznaceno);
+        case keys::F11: return act(KeyCmd::OFajlu);
         case keys::F1: return act(ctrl ? KeyCmd::HelpWeb : KeyCmd::Help);
         case keys::F2: return act(ctrl ? KeyCmd::Zabelezi : KeyCmd::IdiPoz);
         case keys::F3: return act(ctrl ? KeyCmd::IzaberiJezik : KeyCmd::Swallow);
@@ -106,6 +110,10 @@ KeyAction dispatch_key(int key, bool ctrl, bool shift, bool alt) {
 const char* key_cmd_name(KeyCmd cmd) {
     switch (cmd) {
         case KeyCmd::Pass: return "Pass";
+        case KeyCmd::Dnevnik: return "Dnevnik";
+        case KeyCmd::GdeKursor: return "GdeKursor";
+        case KeyCmd::StaOznaceno: return "StaOznaceno";
+        case KeyCmd::OFajlu: return "OFajlu";
         case KeyCmd::Swallow: return "Swallow";
         case KeyCmd::AutoFix: return "AutoFix";
         case KeyCmd::SelectAll: return "SelectAll";

@@ -13,8 +13,12 @@ inline constexpr int F1 = 0x10001;
 inline constexpr int F2 = 0x10002;
 inline constexpr int F3 = 0x10003;
 inline constexpr int F5 = 0x10005;
+inline constexpr int F6 = 0x10006;
+inline constexpr int F7 = 0x10007;
+inline constexpr int F8 = 0x10008;
 inline constexpr int F9 = 0x10009;
 inline constexpr int F10 = 0x1000A;
+inline constexpr int F11 = 0x1000B;
 inline constexpr int DELETE_KEY = 0x10100;
 inline constexpr int LEFT = 0x10101;
 inline constexpr int RIGHT = 0x10102;
@@ -83,6 +87,10 @@ enum class KeyCmd {
     Seek,  // with `number` (signed seconds)
     GoStart,
     GoEnd,
+    Dnevnik,
+    GdeKursor,
+    StaOznaceno,
+    OFajlu,
 };
 
 struct KeyAction {

@@ -30,6 +30,7 @@ public:
 MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, wxs(get_app_name()), wxDefaultPosition, wxSize(720, 340)) {
     _cfg = ucitaj_config();
     _tema = _cfg.get("Podesavanja", "tema").value_or("tamna");
+    _vreme_kao_sat = _cfg.get("Podesavanja", "govor_vremena").value_or("") == "sat";
     _build_menu();
     _build_panel();
     _bind_keys();
@@ -54,6 +55,16 @@ void MainFrame::_build_panel() {
     // later descriptions (the spoken statuses) be announced.
     platform::set_accessible_name(panel, get_app_name());
     platform::set_accessible_description(panel, "");
+    // What was said stays said: a menu or dialog that takes the focus away
+    // must not bring the last status back when the focus returns.
+    panel->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        platform::forget_spoken(panel);
+        e.Skip();
+    });
+    Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+        platform::forget_spoken(panel);
+        e.Skip();
+    });
 
     wxFont big(wxFontInfo(18).Family(wxFONTFAMILY_DEFAULT));
     auto label = [&](const std::string& text) {
@@ -72,6 +83,7 @@ void MainFrame::_build_panel() {
     lbl_status = label("");
     gauge = new wxGauge(panel, wxID_ANY, 100, wxDefaultPosition, wxSize(-1, 22));
     gauge->SetValue(0);
+    platform::silence_progress_bar(gauge);
     lbl_progress = label("");
     txt_log = new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                              wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL);
@@ -80,6 +92,11 @@ void MainFrame::_build_panel() {
     lbl_dnevnik = new wxStaticText(panel, wxID_ANY, wxs(t("Dnevnik događaja:")));
     platform::set_accessible_name(lbl_dnevnik, t("Dnevnik događaja:"));
     platform::set_accessible_name(txt_log, t("Dnevnik događaja"));
+    platform::set_inner_accessible_name(txt_log, t("Dnevnik događaja"));
+    // The labels are there to be looked at or reviewed; a return of the focus
+    // to the panel must not read them all again.
+    for (wxWindow* l : {lbl_file, lbl_duration, lbl_in, lbl_out, lbl_pos, lbl_status, lbl_progress, lbl_dnevnik})
+        platform::keep_out_of_panel_reading(l, panel);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(lbl_file, 0, wxALL | wxEXPAND, 6);

@@ -91,7 +91,14 @@ public:
     wxTimer _play_timer;
 
     // ---- feedback (app/feedback.cpp) -------------------------------------
-    void _status(const std::string& msg, bool beep = true, const std::string& tip = "info");
+    // Shows, logs and speaks `msg`; `govor`, when given, is the shorter
+    // spoken copy. Times are spoken in words unless the clock form was chosen.
+    void _status(const std::string& msg, bool beep = true, const std::string& tip = "info",
+                 const std::string& govor = {});
+    // What the listener hears of `text`.
+    std::string _govorni_oblik(const std::string& text) const;
+    bool _vreme_kao_sat = false;
+    std::optional<std::chrono::steady_clock::time_point> _progress_pocetak, _progress_izgovoren;
     void _beep(const std::string& tip = "info");
     void _log(const std::string& msg);
     void _log_ui(const std::string& msg);
@@ -207,7 +214,7 @@ public:
     // Drains the player's error output; true when it says nothing was played.
     bool _ffplay_failed();
     void _seek(int delta);
-    void _seek_to(double pos, const std::string& poruka = {});
+    void _seek_to(double pos, const std::string& poruka = {}, bool samo_pozicija = false);
     void on_goto(wxCommandEvent& event);
     void on_zabelezi(wxCommandEvent& event);
     void on_idi_poz(wxCommandEvent& event);
@@ -285,6 +292,7 @@ public:
     // Announces a list with its count and key hint, then runs its dialog
     // loop; an unexpected error inside is shown in a message box.
     void _otvori_listu(const std::string& naziv, size_t broj, void (MainFrame::*petlja)());
+    std::string _uputstvo_liste;  // the next list dialog's title: its name, count and keys
     // The dialog loop shared by the errors list and the cue point list.
     void _lista_petlja(const ListaPodaci& podaci);
     void on_greske_brisi(wxCommandEvent& event);
@@ -313,6 +321,17 @@ public:
     // ---- help and language (help/, i18n/) --------------------------------
 
     // ---- listening aids: where-am-I keys, event log (app/, playback/) -----
+    // (app/listening_aids.cpp) The listener asks instead of looking: where the
+    // cursor is (also while playing), what is selected, which file is open;
+    // one key moves into the event log and back.
+    int id_gde_kursor = 0, id_sta_oznaceno = 0, id_o_fajlu = 0, id_dnevnik = 0, id_vreme_sat = 0;
+    wxMenuItem* _item_vreme_sat = nullptr;
+    void on_gde_kursor(wxCommandEvent& event);
+    void on_sta_oznaceno(wxCommandEvent& event);
+    void on_o_fajlu(wxCommandEvent& event);
+    void on_dnevnik(wxCommandEvent& event);
+    // Speak times as a clock ("00:01:05") instead of in words; kelvora.ini.
+    void on_vreme_sat(wxCommandEvent& event);
 
 private:
     void _build_panel();

@@ -14,12 +14,14 @@
 
 #include "annotations/annotation_files.hpp"
 #include "app/main_frame.hpp"
+#include "app/unsaved_dialog.hpp"
 #include "app/wx_text.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
 #include "media/texts.hpp"
+#include "platform/accessibility.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_files.hpp"
@@ -161,13 +163,13 @@ void MainFrame::on_close_file(wxCommandEvent&) {
     _set_label(lbl_out, t("Završni marker: —"));
     _set_label(lbl_status, "");
     _set_label(lbl_pos, t("Pozicija: 00:00:00"));
+    // Nothing said about the closed file may come back later.
+    platform::forget_spoken(panel);
     SetTitle(wxs(get_app_name()));
 }
 
 bool MainFrame::_ask_discard() {
-    wxMessageDialog dlg(this, wxs(t("Datoteka ima nesačuvane izmene.")), wxs(t("Nesačuvane izmene")),
-                        wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
-    dlg.SetYesNoCancelLabels(wxs(t("Sačuvaj izmene")), wxs(t("Nemoj sačuvati izmene")), wxs(t("Otkaži")));
+    UnsavedDialog dlg(this, t("Nesačuvane izmene"), t("Datoteka ima nesačuvane izmene."));
     int answer = dlg.ShowModal();
     if (answer == wxID_YES) {
         if (!filepath.empty() && modified) {

@@ -48,8 +48,10 @@ void MainFrame::_napravi_backup(const std::string& opis, bool menja_fajl) {
 }
 
 void MainFrame::_ocisti_undo_stek(std::vector<UndoEntry>& stek) {
+    std::vector<std::filesystem::path> fajlovi;
     for (const auto& e : stek)
-        if (!e.fajl.empty()) platform::remove_quietly(e.fajl);
+        if (!e.fajl.empty()) fajlovi.emplace_back(e.fajl);
+    platform::remove_in_background(std::move(fajlovi));
     stek.clear();
     platform::post_to_gui(alive_token(), [this] { _osvezi_undo_meni(); });
 }

@@ -34,12 +34,12 @@ std::string concat_entries_text(const std::vector<ConcatEntry>& entries) {
 
 bool write_concat_entries(const std::filesystem::path& list_file, const std::vector<ConcatEntry>& entries,
                           std::string* error) {
-    return platform::write_file_atomic(list_file, concat_entries_text(entries), error);
+    return platform::write_scratch_file(list_file, concat_entries_text(entries), error);
 }
 
 bool write_concat_list(const std::filesystem::path& list_file, const std::vector<std::filesystem::path>& pieces,
                        std::string* error) {
-    return platform::write_file_atomic(list_file, concat_list_text(pieces), error);
+    return platform::write_scratch_file(list_file, concat_list_text(pieces), error);
 }
 
 std::vector<std::string> concat_input_args(const std::filesystem::path& list_file) {

@@ -33,6 +33,15 @@ void set_accessible_name(wxWindow* w, const std::string& name) {
     if (AtkObject* a = atk_of(w)) atk_object_set_name(a, name.c_str());
 }
 
+void set_inner_accessible_name(wxWindow* w, const std::string& name) {
+    if (!w) return;
+    GtkWidget* widget = static_cast<GtkWidget*>(w->GetHandle());
+    if (widget && GTK_IS_BIN(widget)) {
+        if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget)))
+            atk_object_set_name(gtk_widget_get_accessible(child), name.c_str());
+    }
+}
+
 void set_accessible_description(wxWindow* w, const std::string& description) {
     if (AtkObject* a = atk_of(w)) atk_object_set_description(a, description.c_str());
 }
@@ -49,13 +58,40 @@ std::string accessible_description(wxWindow* w) {
     return s ? s : "";
 }
 
+void speak_in(wxWindow* control, const std::string& text) {
+    if (g_observer) g_observer(text);
+    AtkObject* target = atk_of_focus(control);
+    if (!target) return;
+    if (!atk_object_get_description(target)) atk_object_set_description(target, "");
+    atk_object_set_description(target, text.c_str());
+}
+
+void forget_spoken(wxWindow* panel) {
+    // An empty description is not spoken, and keeps later ones announced.
+    if (AtkObject* a = atk_of(panel)) atk_object_set_description(a, "");
+}
+
+void keep_out_of_panel_reading(wxWindow* label, wxWindow* panel) {
+    AtkObject* l = atk_of(label);
+    AtkObject* p = atk_of(panel);
+    if (l && p) atk_object_add_relationship(l, ATK_RELATION_MEMBER_OF, p);
+}
+
+void silence_progress_bar(wxWindow* gauge) {
+    if (AtkObject* a = atk_of(gauge)) atk_object_set_role(a, ATK_ROLE_REDUNDANT_OBJECT);
+}
+
 void set_speech_observer(void (*observer)(const std::string&)) { g_observer = observer; }
 
 void speak(wxWindow* panel, const std::string& text) {
     if (g_observer) g_observer(text);
     AtkObject* target = atk_of(panel);
     wxWindow* focus = wxWindow::FindFocus();
-    if (panel && focus && wxGetTopLevelParent(focus) != wxGetTopLevelParent(panel)) target = atk_of_focus(focus);
+    // A dialog that has just closed may still hold the focus: what is said
+    // then goes to the panel, where the focus returns.
+    wxWindow* top = focus ? wxGetTopLevelParent(focus) : nullptr;
+    if (panel && top && top != wxGetTopLevelParent(panel) && top->IsShown() && !top->IsBeingDeleted())
+        target = atk_of_focus(focus);
     if (!target) return;
     // ATK announces a description change only when there was one before.
     if (!atk_object_get_description(target)) atk_object_set_description(target, "");

@@ -10,6 +10,9 @@ namespace platform {
 
 void set_accessible_name(wxWindow* w, const std::string& name);
 void set_accessible_description(wxWindow* w, const std::string& description);
+// The name of the view inside a scrolled control (a multi-line text), which
+// is what holds the focus and what the screen reader names.
+void set_inner_accessible_name(wxWindow* w, const std::string& name);
 std::string accessible_name(wxWindow* w);
 std::string accessible_description(wxWindow* w);
 
@@ -18,6 +21,22 @@ std::string accessible_description(wxWindow* w);
 // returns after every command) or, while another top-level window such as a
 // modal dialog holds the focus, of that window's focused widget.
 void speak(wxWindow* panel, const std::string& text);
+
+// The same through a control of the main window that holds the focus (the
+// event log while the listener reads it).
+void speak_in(wxWindow* control, const std::string& text);
+
+// Forgets what was last said through `panel`: a later return of the focus
+// to it then brings no earlier status back.
+void forget_spoken(wxWindow* panel);
+
+// Keeps a label that shows state on screen out of what Orca reads when the
+// focus enters its panel (Orca reads only labels without relations there).
+void keep_out_of_panel_reading(wxWindow* label, wxWindow* panel);
+
+// Keeps a progress bar from speaking its own value: progress is said by the
+// program, briefly and rarely, so that it never delays a result.
+void silence_progress_bar(wxWindow* gauge);
 
 // Observers for tests: called with every text handed to speak().
 void set_speech_observer(void (*observer)(const std::string&));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -147,6 +148,29 @@ bool write_file_atomic(const fs::path& dest, const std::string& content, std::st
         if (error) *error = errno_text(err);
     }
     return ok;
+}
+
+bool write_scratch_file(const fs::path& dest, const std::string& content, std::string* error) {
+    int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = errno_text(errno);
+        return false;
+    }
+    bool ok = write_all(fd, content.data(), content.size());
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(dest.c_str());
+        if (error) *error = errno_text(err);
+    }
+    return ok;
+}
+
+void remove_in_background(std::vector<fs::path> paths) {
+    if (paths.empty()) return;
+    std::thread([paths = std::move(paths)] {
+        for (const auto& p : paths) remove_quietly(p);
+    }).detach();
 }
 
 bool copy_file_replacing(const fs::path& src, const fs::path& dest, std::string* error) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -28,8 +29,17 @@ bool copy_file_replacing(const std::filesystem::path& src, const std::filesystem
 bool copy_file_keep_times(const std::filesystem::path& src, const std::filesystem::path& dest,
                           std::string* error = nullptr);
 
+// Writes a short-lived file (a job's list) in one go, without waiting for
+// the disk: it is read at once and deleted after, so a crash loses nothing.
+bool write_scratch_file(const std::filesystem::path& dest, const std::string& content,
+                        std::string* error = nullptr);
+
 // Deletes a file; a failure is ignored.
 void remove_quietly(const std::filesystem::path& p);
+
+// Deletes files on a thread of its own: big backups take the file system a
+// while to free, and the window must not wait for that.
+void remove_in_background(std::vector<std::filesystem::path> paths);
 
 // A text for an errno value in the current locale.
 std::string errno_text(int err);

@@ -16,11 +16,14 @@
 void MainFrame::_seek(int delta) {
     if (filepath.empty()) return;
     auto w = playback::seek_words(delta);
-    std::string poruka = fmt(t("{0} {1} {2}"), w.amount, w.unit, w.direction);
-    _seek_to(playback::seek_target(_play_pos, delta, duration), poruka);
+    const std::string unit = w.unit == "minut" ? t("minut") : t("sekundi");
+    const std::string direction = w.direction == "unapred" ? t("unapred") : t("unazad");
+    std::string poruka = fmt(t("{0} {1} {2}"), w.amount, unit, direction);
+    // A step is heard by where it led, briefly; the screen shows the whole line.
+    _seek_to(playback::seek_target(_play_pos, delta, duration), poruka, true);
 }
 
-void MainFrame::_seek_to(double pos, const std::string& poruka) {
+void MainFrame::_seek_to(double pos, const std::string& poruka, bool samo_pozicija) {
     if (filepath.empty()) return;
     if (!(pos >= 0)) pos = 0.0;  // also a position that is not a number
     if (duration && pos > *duration) pos = *duration;
@@ -28,7 +31,7 @@ void MainFrame::_seek_to(double pos, const std::string& poruka) {
     _show_pos();
     std::string hms = seconds_to_hms(_play_pos);
     if (!poruka.empty()) {
-        _status(fmt(t("{0}. Pozicija: {1}"), poruka, hms));
+        _status(fmt(t("{0}. Pozicija: {1}"), poruka, hms), true, "info", samo_pozicija ? hms : std::string());
     } else {
         _status(fmt(t("Pozicija: {0}"), hms));
     }

@@ -14,39 +14,6 @@ using namespace testing_support;
 
 namespace {
 
-// Under Xvfb there is no window manager: the dialog gets the keyboard only
-// when we hand it over.
-void focus_top_level(wxWindow* w) {
-    GtkWidget* widget = GTK_WIDGET(w->GetHandle());
-    gtk_window_present(GTK_WINDOW(widget));
-    if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
-    pump_for(150);
-}
-
-// Shows `dlg` modally and presses `keys` once it is up; returns the result
-// of ShowModal.
-int show_and_press(ListDialog& dlg, const std::function<void(wxUIActionSimulator&)>& keys) {
-    // A real modal loop: the harness's guard against unexpected dialogs stands aside.
-    ++active_test_hooks();
-    struct Restore {
-        ~Restore() { --active_test_hooks(); }
-    } restore;
-    bool pressed = false;
-    dlg.CallAfter([&] {
-        focus_top_level(&dlg);
-        pump_for(100);
-        wxUIActionSimulator sim;
-        keys(sim);
-        pressed = true;
-        // A dialog that did not react must not hang the test.
-        pump_for(1500);
-        if (dlg.IsModal()) dlg.EndModal(wxID_ABORT);
-    });
-    int rc = dlg.ShowModal();
-    EXPECT_TRUE(pressed);
-    return rc;
-}
-
 std::vector<std::string> items(int n) {
     std::vector<std::string> out;
     for (int i = 1; i <= n; ++i) out.push_back("Oznaka " + std::to_string(i) + ": 00:00:0" + std::to_string(i));
@@ -99,6 +66,22 @@ TEST_F(FrameTest, ListDialogKeysPlayDeleteAndClose) {
     EXPECT_EQ(dlg.GetSelection(), 2);
 
     EXPECT_EQ(show_and_press(dlg, [](wxUIActionSimulator& s) { s.Char(WXK_ESCAPE); }), wxID_CANCEL);
+}
+
+TEST_F(FrameTest, ListDialogPlaysAndStopsWithoutClosing) {
+    ListDialog dlg(frame, "Lista grešaka", items(3));
+    std::vector<int> played;
+    dlg.na_pusti = [&](int i) { played.push_back(i); };
+    EXPECT_EQ(show_and_press(dlg, [](wxUIActionSimulator& s) {
+                  s.Char(WXK_DOWN);
+                  s.Char(WXK_RETURN);
+                  pump_for(400);
+                  s.Char(WXK_RETURN);
+                  pump_for(400);
+                  s.Char(WXK_ESCAPE);
+              }),
+              wxID_CANCEL);
+    EXPECT_EQ(played, (std::vector<int>{1, 1})) << "Enter plays and Enter again stops, the dialog stays up";
 }
 
 TEST_F(FrameTest, ListDialogItemsAreWhatTheScreenReaderReads) {

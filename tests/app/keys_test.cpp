@@ -82,7 +82,7 @@ TEST_F(KeysTest, EveryKeyOfOpeningPlaybackAndNavigationRunsOnce) {
     // Ctrl+O: the menu shortcut (the hook passes it on).
     Said said;
     wxTEST_DIALOG(said = press('O', wxMOD_CONTROL), ExpectFileDialog(wxs(media.string())));
-    EXPECT_EQ(said, Said{"Datoteka učitana: keys.wav. Trajanje 00:01:40."});
+    EXPECT_EQ(said, Said{"Datoteka učitana: keys.wav. Trajanje 1 min 40 s."});
     ASSERT_EQ(frame->original_path, media.string());
     focus();
 
@@ -92,21 +92,21 @@ TEST_F(KeysTest, EveryKeyOfOpeningPlaybackAndNavigationRunsOnce) {
         const char* said;  // nullptr: nothing at all
         double pos;
     } steps[] = {
-        {WXK_RIGHT, wxMOD_NONE, "1 sekundi unapred. Pozicija: 00:00:01", 1},
-        {WXK_RIGHT, wxMOD_CONTROL, "5 sekundi unapred. Pozicija: 00:00:06", 6},
-        {WXK_RIGHT, wxMOD_CONTROL | wxMOD_SHIFT, "30 sekundi unapred. Pozicija: 00:00:36", 36},
-        {WXK_RIGHT, wxMOD_ALT, "1 minut unapred. Pozicija: 00:01:36", 96},
-        {WXK_LEFT, wxMOD_NONE, "1 sekundi unazad. Pozicija: 00:01:35", 95},
-        {WXK_LEFT, wxMOD_SHIFT, "1 sekundi unazad. Pozicija: 00:01:34", 94},
-        {WXK_LEFT, wxMOD_CONTROL, "5 sekundi unazad. Pozicija: 00:01:29", 89},
-        {WXK_LEFT, wxMOD_CONTROL | wxMOD_ALT, "5 sekundi unazad. Pozicija: 00:01:24", 84},
-        {WXK_LEFT, wxMOD_CONTROL | wxMOD_SHIFT, "30 sekundi unazad. Pozicija: 00:00:54", 54},
-        {WXK_LEFT, wxMOD_ALT, "1 minut unazad. Pozicija: 00:00:00", 0},
-        {WXK_END, wxMOD_CONTROL, "Skok na kraj. Pozicija: 00:01:40", 100},
+        {WXK_RIGHT, wxMOD_NONE, "1 s", 1},
+        {WXK_RIGHT, wxMOD_CONTROL, "6 s", 6},
+        {WXK_RIGHT, wxMOD_CONTROL | wxMOD_SHIFT, "36 s", 36},
+        {WXK_RIGHT, wxMOD_ALT, "1 min 36 s", 96},
+        {WXK_LEFT, wxMOD_NONE, "1 min 35 s", 95},
+        {WXK_LEFT, wxMOD_SHIFT, "1 min 34 s", 94},
+        {WXK_LEFT, wxMOD_CONTROL, "1 min 29 s", 89},
+        {WXK_LEFT, wxMOD_CONTROL | wxMOD_ALT, "1 min 24 s", 84},
+        {WXK_LEFT, wxMOD_CONTROL | wxMOD_SHIFT, "54 s", 54},
+        {WXK_LEFT, wxMOD_ALT, "0 s", 0},
+        {WXK_END, wxMOD_CONTROL, "Skok na kraj. Pozicija: 1 min 40 s", 100},
         {WXK_HOME, wxMOD_NONE, nullptr, 100},
         {WXK_END, wxMOD_NONE, nullptr, 100},
         {WXK_F3, wxMOD_NONE, nullptr, 100},
-        {WXK_HOME, wxMOD_CONTROL, "Skok na početak. Pozicija: 00:00:00", 0},
+        {WXK_HOME, wxMOD_CONTROL, "Skok na početak. Pozicija: 0 s", 0},
         {WXK_F2, wxMOD_NONE, "Nema zabeležene pozicije. Koristite Ctrl+F2 da zabeleži.", 0},
     };
     for (const auto& s : steps) {
@@ -118,18 +118,18 @@ TEST_F(KeysTest, EveryKeyOfOpeningPlaybackAndNavigationRunsOnce) {
 
     // Ctrl+G: the hook opens the go-to dialog once.
     wxTEST_DIALOG(said = press('G', wxMOD_CONTROL), ExpectGotoText("1:20"));
-    EXPECT_EQ(said, Said{"Preskočeno na 00:01:20. Pozicija: 00:01:20"});
+    EXPECT_EQ(said, Said{"Preskočeno na 1 min 20 s. Pozicija: 1 min 20 s"});
     focus();
-    EXPECT_EQ(press(WXK_F2, wxMOD_CONTROL), Said{"Pozicija zabeležena: 00:01:20"});
+    EXPECT_EQ(press(WXK_F2, wxMOD_CONTROL), Said{"Pozicija zabeležena: 1 min 20 s"});
     press(WXK_HOME, wxMOD_CONTROL);
-    EXPECT_EQ(press(WXK_F2), Said{"Povratak na zabeleženu poziciju: 00:01:20. Pozicija: 00:01:20"});
+    EXPECT_EQ(press(WXK_F2), Said{"Povratak na zabeleženu poziciju: 1 min 20 s. Pozicija: 1 min 20 s"});
 
     // Space plays and pauses (also with a modifier held); F5 stops.
     EXPECT_EQ(press(WXK_SPACE), Said{"Reprodukcija"});
     EXPECT_TRUE(frame->_playing);
     said = press(WXK_SPACE, wxMOD_SHIFT);
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_TRUE(said[0].starts_with("Pauzirano na 00:01:2")) << said[0];
+    EXPECT_TRUE(said[0].starts_with("Pauzirano na 1 min 2")) << said[0];
     EXPECT_EQ(press(WXK_SPACE, wxMOD_CONTROL), Said{"Reprodukcija"});
     EXPECT_EQ(press(WXK_F5), Said{"Zaustavljeno"});
     EXPECT_FALSE(frame->_playing);
@@ -159,7 +159,35 @@ TEST_F(KeysTest, KeysWithoutAHandlerHereChangeNothing) {
     // Ctrl+Alt+G still goes to a time.
     Said said;
     wxTEST_DIALOG(said = press('G', wxMOD_CONTROL | wxMOD_ALT), ExpectGotoText("5"));
-    EXPECT_EQ(said, Said{"Preskočeno na 00:00:05. Pozicija: 00:00:05"});
+    EXPECT_EQ(said, Said{"Preskočeno na 5 s. Pozicija: 5 s"});
+}
+
+// The listener asks: where the cursor is (also while playing), what is
+// selected, which file is open and whether it is saved.
+TEST_F(KeysTest, WhereAmIKeysAnswerWithoutChangingAnything) {
+    EXPECT_EQ(press(WXK_F7), Said{"Nema otvorene datoteke."});
+    fs::path media = make_media(scratch_dir("gde"), "gde.wav", {"sine=frequency=440:duration=100"});
+    frame->_load(media.string());
+    focus();
+    EXPECT_EQ(press(WXK_F8), Said{"Ništa nije označeno."});
+    EXPECT_EQ(press(WXK_F11), Said{"gde.wav, trajanje 1 min 40 s. Sve je sačuvano."});
+    frame->marker_in = 5.0;
+    EXPECT_EQ(press(WXK_F8), Said{"Nema ispravne selekcije. Početni marker: 5 s, završni marker: nije postavljen."});
+    frame->marker_out = 65.0;
+    EXPECT_EQ(press(WXK_F8), Said{"Označeno od 5 s do 1 min 5 s, dužina 1 min."});
+    frame->modified = true;
+    EXPECT_EQ(press(WXK_F11), Said{"gde.wav, trajanje 1 min 40 s. Ima nesačuvanih izmena."});
+
+    // While playing, the position follows the clock.
+    frame->_play_pos = 10.0;
+    press(WXK_SPACE);
+    ASSERT_TRUE(frame->_playing);
+    pump_for(2200);
+    Said said = press(WXK_F7);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0] == "Pozicija: 12 s" || said[0] == "Pozicija: 11 s") << said[0];
+    EXPECT_TRUE(frame->_playing) << "asking does not stop playback";
+    EXPECT_EQ(*frame->marker_in, 5.0);
 }
 
 // The menus carry the commands with their keys, in order; each item runs its
@@ -218,12 +246,12 @@ TEST_F(KeysTest, MenusOfOpeningPlaybackAndNavigation) {
         frame->GetEventHandler()->ProcessEvent(ev);
         return spoken();
     };
-    EXPECT_EQ(run(frame->id_fwd30), Said{"30 sekundi unapred. Pozicija: 00:00:30"});
-    EXPECT_EQ(run(frame->id_back5), Said{"5 sekundi unazad. Pozicija: 00:00:25"});
-    EXPECT_EQ(run(frame->id_go_end), Said{"Skok na kraj. Pozicija: 00:01:40"});
-    EXPECT_EQ(run(frame->id_go_start), Said{"Skok na početak. Pozicija: 00:00:00"});
+    EXPECT_EQ(run(frame->id_fwd30), Said{"30 s"});
+    EXPECT_EQ(run(frame->id_back5), Said{"25 s"});
+    EXPECT_EQ(run(frame->id_go_end), Said{"Skok na kraj. Pozicija: 1 min 40 s"});
+    EXPECT_EQ(run(frame->id_go_start), Said{"Skok na početak. Pozicija: 0 s"});
     EXPECT_EQ(run(frame->id_stop), Said{"Zaustavljeno"});
-    EXPECT_EQ(run(frame->id_zabelezi), Said{"Pozicija zabeležena: 00:00:00"});
+    EXPECT_EQ(run(frame->id_zabelezi), Said{"Pozicija zabeležena: 0 s"});
     // The three rotation placeholders of the accelerator table run nothing.
     EXPECT_EQ(run(frame->id_accel_rot90), Said{});
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/main_frame.hpp"
+#include "app/unsaved_dialog.hpp"
 #include "app/wx_text.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
@@ -21,20 +22,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // The question about unsaved changes, checked and answered with `answer`.
-class ExpectDiscard : public wxExpectModalBase<wxMessageDialog> {
+class ExpectDiscard : public wxExpectModalBase<UnsavedDialog> {
 public:
     explicit ExpectDiscard(int answer) : m_answer(answer) {}
 
 protected:
-    int OnInvoked(wxMessageDialog* dlg) const override {
-        EXPECT_EQ(u8(dlg->GetMessage()), "Datoteka ima nesačuvane izmene.");
-        EXPECT_EQ(u8(dlg->GetCaption()), "Nesačuvane izmene");
-        EXPECT_EQ(u8(dlg->GetYesLabel()), "Sačuvaj izmene");
-        EXPECT_EQ(u8(dlg->GetNoLabel()), "Nemoj sačuvati izmene");
-        EXPECT_EQ(u8(dlg->GetCancelLabel()), "Otkaži");
-        long style = dlg->GetMessageDialogStyle();
-        EXPECT_TRUE(style & wxCANCEL_DEFAULT);
-        EXPECT_TRUE(style & wxICON_WARNING);
+    int OnInvoked(UnsavedDialog* dlg) const override {
+        EXPECT_EQ(u8(dlg->GetTitle()), "Nesačuvane izmene");
+        EXPECT_EQ(label_text(dlg->pitanje), "Datoteka ima nesačuvane izmene.");
         return m_answer;
     }
 

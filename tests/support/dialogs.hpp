@@ -14,7 +14,16 @@ class KvTestHook;
 #define wxTEST_DIALOG_HOOK_CLASS KvTestHook
 #include <wx/testing.h>
 
+#include <functional>
+
+class wxUIActionSimulator;
+
 namespace testing_support {
+// Gives a dialog the keyboard (there is no window manager under Xvfb).
+void focus_top_level(wxWindow* w);
+// Shows `dlg` modally for real, presses `keys` once it is up and returns the
+// result of ShowModal (wxID_ABORT when the dialog did not react).
+int show_and_press(wxDialog& dlg, const std::function<void(wxUIActionSimulator&)>& keys);
 // How many wxTEST_DIALOG blocks are active (the global fallback stays quiet then).
 inline std::atomic<int>& active_test_hooks() {
     static std::atomic<int> n{0};

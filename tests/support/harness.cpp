@@ -1,5 +1,11 @@
 #include "support/harness.hpp"
 
+#include <gtk/gtk.h>
+#include <wx/dialog.h>
+#include <wx/uiaction.h>
+
+#include "support/dialogs.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <csignal>
@@ -257,6 +263,42 @@ wxWindow* gtk_focus_of(wxWindow* frame) {
         }
     }
     return nullptr;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+// Under Xvfb there is no window manager: the dialog gets the keyboard only
+// when we hand it over.
+void focus_top_level(wxWindow* w) {
+    GtkWidget* widget = GTK_WIDGET(w->GetHandle());
+    gtk_window_present(GTK_WINDOW(widget));
+    if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+    pump_for(150);
+}
+
+// Shows `dlg` modally and presses `keys` once it is up; returns the result
+// of ShowModal.
+int show_and_press(wxDialog& dlg, const std::function<void(wxUIActionSimulator&)>& keys) {
+    // A real modal loop: the harness's guard against unexpected dialogs stands aside.
+    ++active_test_hooks();
+    struct Restore {
+        ~Restore() { --active_test_hooks(); }
+    } restore;
+    bool pressed = false;
+    dlg.CallAfter([&] {
+        focus_top_level(&dlg);
+        pump_for(100);
+        wxUIActionSimulator sim;
+        keys(sim);
+        pressed = true;
+        // A dialog that did not react must not hang the test.
+        pump_for(1500);
+        if (dlg.IsModal()) dlg.EndModal(wxID_ABORT);
+    });
+    int rc = dlg.ShowModal();
+    EXPECT_TRUE(pressed);
+    return rc;
 }
 
 }  // namespace testing_support

@@ -1,0 +1,45 @@
+#include "app/speech_text.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace speech;
+
+TEST(SpokenTime, WordsLeaveOutZeroUnits) {
+    const TimeUnits u;
+    struct Case {
+        long long s;
+        const char* words;
+    } cases[] = {{0, "0 s"},           {5, "5 s"},          {65, "1 min 5 s"},         {60, "1 min"},
+                 {7380, "2 h 3 min"},  {3605, "1 h 5 s"},   {100 * 3600 + 1, "100 h 1 s"}, {-4, "0 s"}};
+    for (const auto& c : cases) EXPECT_EQ(time_in_words(c.s, u), c.words) << c.s;
+    const TimeUnits de{"{0} Std.", "{0} Min.", "{0} Sek."};
+    EXPECT_EQ(time_in_words(3661, de), "1 Std. 1 Min. 1 Sek.");
+}
+
+TEST(SpokenTime, ClockTimesInTextBecomeWords) {
+    const TimeUnits u;
+    struct Case {
+        const char* shown;
+        const char* spoken;
+    } cases[] = {
+        {"Pozicija: 00:01:05", "Pozicija: 1 min 5 s"},
+        {"Obrisano 00:00:10 – 00:00:20. Novo trajanje: 01:00:00", "Obrisano 10 s – 20 s. Novo trajanje: 1 h"},
+        {"123:00:01", "123 h 1 s"},
+        // Not clock times: too short, a fourth field, a single hour digit, plain numbers.
+        {"12:34", "12:34"},
+        {"00:01:05:07", "00:01:05:07"},
+        {"1:02:03", "1:02:03"},
+        {"Obrada: 35%", "Obrada: 35%"},
+        {"", ""},
+        {"kraj 00:00:0", "kraj 00:00:0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(times_in_words(c.shown, u), c.spoken) << c.shown;
+}
+
+TEST(SpokenProgress, OnlyLongJobsAndAtMostEveryTenSeconds) {
+    EXPECT_FALSE(progress_worth_saying(1.0, std::nullopt));
+    EXPECT_FALSE(progress_worth_saying(2.9, std::nullopt));
+    EXPECT_TRUE(progress_worth_saying(3.0, std::nullopt));
+    EXPECT_FALSE(progress_worth_saying(12.0, 9.9));
+    EXPECT_TRUE(progress_worth_saying(13.0, 10.0));
+}
