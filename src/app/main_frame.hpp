@@ -68,6 +68,7 @@ public:
     std::optional<std::chrono::steady_clock::time_point> _play_start_time;
     double _play_start_pos = 0.0;
     std::string _clipboard_tmp;
+    std::optional<double> _clipboard_trajanje;  // length of what was copied, when known
     bool _zatvaranje = false;
 
     // Every open or close starts a new document generation; a job completion

@@ -74,6 +74,7 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
             }
             if (!f._clipboard_tmp.empty() && f._clipboard_tmp != clip) platform::remove_quietly(f._clipboard_tmp);
             f._clipboard_tmp = clip;
+            f._clipboard_trajanje = out - in;
             platform::put_files_on_clipboard({clip});
             f._ton(1000, 200);
             f._status(poruka);
@@ -140,13 +141,30 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
     gauge->SetValue(0);
     lbl_progress->SetLabel(wxs(t("Lepljenje segmenta…")));
     _log_ui(fmt(t("Lepim segment na poziciju {0}"), seconds_to_hms(pos)));
-    std::vector<editing::SplicePiece> pieces;
-    if (plan.before) pieces.push_back({a, editing::paste_before_args(src, pos, a), pos, true});
-    pieces.push_back({g, editing::guest_copy_args(clip, g), std::nullopt, false});
-    if (plan.after) pieces.push_back({b, editing::part_after_args(src, pos, codec, b), dur - pos, true});
-    auto lanac = editing::splice_chain(pieces, list, codec, r);
-    lanac.done = [this, pos](const std::string&) {
-        _osvezi_trajanje();
+    editing::Chain lanac;
+    std::optional<double> novo_trajanje;
+    if (is_audio_ext(ext)) {
+        // Sound: one stream-copy run reads the working copy and the clip once.
+        std::vector<ConcatEntry> entries;
+        if (plan.before) entries.push_back({src, std::nullopt, pos});
+        entries.push_back({clip, std::nullopt, std::nullopt});
+        if (plan.after) entries.push_back({src, pos, std::nullopt});
+        if (_clipboard_trajanje) novo_trajanje = dur + *_clipboard_trajanje;
+        lanac = editing::entries_chain(entries, list, codec, r, novo_trajanje);
+    } else {
+        std::vector<editing::SplicePiece> pieces;
+        if (plan.before) pieces.push_back({a, editing::paste_before_args(src, pos, a), pos, true});
+        pieces.push_back({g, editing::guest_copy_args(clip, g), std::nullopt, false});
+        if (plan.after) pieces.push_back({b, editing::part_after_args(src, pos, codec, b), dur - pos, true});
+        lanac = editing::splice_chain(pieces, list, codec, r);
+    }
+    lanac.done = [this, pos, novo_trajanje](const std::string&) {
+        if (novo_trajanje) {
+            duration = novo_trajanje;
+            _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+        } else {
+            _osvezi_trajanje();
+        }
         modified = true;
         _ton(1000, 200);
         _status(fmt(t("Segment zalepljen na {0}. Novo trajanje: {1}"), seconds_to_hms(pos), seconds_to_hms(duration)));
