@@ -20,6 +20,7 @@
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
 #include "media/texts.hpp"
+#include "platform/temp_files.hpp"
 #include "playback/playback_recipes.hpp"
 
 namespace fs = std::filesystem;
@@ -141,11 +142,15 @@ void MainFrame::on_podeli_oznake(wxCommandEvent&) {
     p->ext = lower_ext(fs::path(filepath).extension().string());
     double dur = duration.value_or(0.0);
 
+    // The working copy lives in the private temporary folder, which exit
+    // empties: parts belong beside the opened file, and a folder in there is
+    // neither offered nor remembered.
     auto sacuvana = _cfg.get("Podesavanja", "podeli_fascikla");
+    if (sacuvana && platform::is_temp_path(*sacuvana)) sacuvana.reset();
     std::error_code ec;
     std::string podrazumevana = sacuvana && !sacuvana->empty() && fs::is_directory(*sacuvana, ec)
                                     ? *sacuvana
-                                    : fs::path(p->src).parent_path().string();
+                                    : fs::path(original_path.empty() ? p->src : original_path).parent_path().string();
     _log_ui(fmt(t("Podrazumevana fascikla iz ini: {0}"), podrazumevana));
 
     std::string fascikla;
@@ -157,6 +162,10 @@ void MainFrame::on_podeli_oznake(wxCommandEvent&) {
     }
     if (fascikla.empty()) {
         _status(t("Nije izabrana fascikla."), true, "greska");
+        return;
+    }
+    if (platform::is_temp_path(fascikla)) {
+        _status(t("Privremena fascikla se briše pri izlasku. Izaberi drugu fasciklu."), true, "greska");
         return;
     }
     if (!fs::is_directory(fascikla, ec)) {
