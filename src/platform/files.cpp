@@ -73,24 +73,29 @@ bool copy_fd(int in, int out) {
     }
 }
 
-bool copy_into_fd(const fs::path& src, int out, std::string* error) {
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        if (error) *error = errno_text(errno);
+// Copies a regular file only: a named pipe or a device would block the
+// reader or never end. O_NONBLOCK keeps the open itself from waiting.
+bool copy_into_fd(const fs::path& src, int out, std::string* error, int* err_code = nullptr) {
+    auto fail = [&](int err) {
+        if (error) *error = errno_text(err);
+        if (err_code) *err_code = err;
         return false;
-    }
+    };
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return fail(errno);
     struct stat st{};
-    ::fstat(in, &st);
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(in);
+        return fail(err);
+    }
     bool ok = copy_fd(in, out);
     int err = errno;
-    if (ok) {
-        struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out, times);
-    } else if (error) {
-        *error = errno_text(err);
-    }
     ::close(in);
-    return ok;
+    if (!ok) return fail(err);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+    return true;
 }
 
 }  // namespace
@@ -185,16 +190,21 @@ bool copy_file_replacing(const fs::path& src, const fs::path& dest, std::string*
     return ok;
 }
 
-bool copy_file_keep_times(const fs::path& src, const fs::path& dest, std::string* error) {
+bool copy_file_keep_times(const fs::path& src, const fs::path& dest, std::string* error, int* err_code) {
     int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (error) *error = errno_text(errno);
+        int e = errno;
+        if (error) *error = errno_text(e);
+        if (err_code) *err_code = e;
         return false;
     }
-    bool ok = copy_into_fd(src, fd, error);
+    bool ok = copy_into_fd(src, fd, error, err_code);
+    // A full disk may show only when the data is flushed at close.
     if (::close(fd) != 0 && ok) {
+        int e = errno;
         ok = false;
-        if (error) *error = errno_text(errno);
+        if (error) *error = errno_text(e);
+        if (err_code) *err_code = e;
     }
     if (!ok) ::unlink(dest.c_str());
     return ok;

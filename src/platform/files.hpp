@@ -10,6 +10,7 @@ namespace platform {
 std::filesystem::path program_dir();
 void set_program_dir(const std::filesystem::path& dir);
 
+
 std::optional<std::string> read_file(const std::filesystem::path& p, std::string* error = nullptr);
 
 // Writes `content` to a fresh file in the destination's folder and renames it
@@ -24,9 +25,12 @@ bool write_file_atomic(const std::filesystem::path& dest, const std::string& con
 bool copy_file_replacing(const std::filesystem::path& src, const std::filesystem::path& dest,
                          std::string* error = nullptr);
 
-// Copies `src` to `dest` (which must not exist yet) keeping its time stamps.
+// Copies the regular file `src` to `dest` (which must not exist yet) keeping
+// its time stamps. On failure nothing is left at `dest`; *err_code gets the
+// errno value (ENOSPC for a full disk, EINVAL for a source that is not a
+// regular file).
 bool copy_file_keep_times(const std::filesystem::path& src, const std::filesystem::path& dest,
-                          std::string* error = nullptr);
+                          std::string* error = nullptr, int* err_code = nullptr);
 
 // Deletes a file; a failure is ignored.
 void remove_quietly(const std::filesystem::path& p);
