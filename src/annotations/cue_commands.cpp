@@ -43,9 +43,14 @@ struct Podela {
     unsigned long generacija = 0;
 };
 
+// Opening or closing a file stops a split (its source, the working copy, is
+// gone): the parts written so far stay, and the user hears how many.
+void prekini_podelu(MainFrame* f, size_t upisano, size_t n) {
+    f->_progress_done();
+    f->_status(fmt(t("Deljenje prekinuto: upisano {0} od {1} delova."), upisano, n), true, "greska");
+}
+
 void napravi_deo(MainFrame* f, std::shared_ptr<Podela> p, size_t i) {
-    // Another document was opened meanwhile: the parts written so far stay.
-    if (f->_generacija != p->generacija) return;
     size_t n = p->delovi.size();
     if (i == n) {
         f->_progress_done();
@@ -59,8 +64,15 @@ void napravi_deo(MainFrame* f, std::shared_ptr<Podela> p, size_t i) {
     run_ffmpeg(
         args,
         [f, p, i, n](int rc, const std::string& err) {
-            if (f->_generacija != p->generacija) return;
+            if (f->_generacija != p->generacija) {
+                if (rc == 0 && i + 1 == n)
+                    napravi_deo(f, p, n);  // the last part was written: the split is whole
+                else
+                    prekini_podelu(f, rc == 0 ? i + 1 : i, n);
+                return;
+            }
             if (rc != 0) {
+                f->_progress_done();
                 f->_ffmpeg_error(err);
                 return;
             }

@@ -85,4 +85,26 @@ TEST_F(RobustSplit, AFolderInsideTheTemporaryFolderIsNeitherOfferedNorUsed) {
     EXPECT_NE(ucitaj_config().get("Podesavanja", "podeli_fascikla"), platform::temp_dir().string());
 }
 
+TEST_F(RobustSplit, ClosingTheFileStopsTheSplitAndSaysHowManyPartsWereWritten) {
+    auto home = scratch_dir("home3");
+    frame->_load(make_media(home, "long.wav", {"sine=duration=3"}).string());
+    frame->oznake = {0.5, 1.0, 1.5, 2.0, 2.5};
+    auto target = scratch_dir("parts3");
+    wxCommandEvent ev;
+    wxTEST_DIALOG(frame->on_podeli_oznake(ev), ExpectFolder(target.string()));
+    EXPECT_EQ(label_text(frame->lbl_progress), "Deljenje na 6 delova…");
+
+    // The first part's job runs; closing the file ends the split after it.
+    frame->on_close_file(ev);
+    ASSERT_TRUE(pump_until([&] { return status(frame).starts_with("Deljenje prekinuto"); }, std::chrono::seconds(30)))
+        << status(frame);
+    pump_for(300);  // no further part starts
+    int written = count_parts(target, ".wav");
+    EXPECT_LT(written, 6);
+    EXPECT_EQ(status(frame), "Deljenje prekinuto: upisano " + std::to_string(written) + " od 6 delova.");
+    EXPECT_EQ(frame->gauge->GetValue(), 0);
+    EXPECT_EQ(label_text(frame->lbl_progress), "");
+    EXPECT_FALSE(sounds.alerts.empty());
+}
+
 }  // namespace
