@@ -66,6 +66,13 @@ void MainFrame::on_open(wxCommandEvent&) {
     _load(u8(dlg.GetPath()));
 }
 
+void MainFrame::open_from_command_line(const std::string& path) {
+    if (_odbij_ako_radi()) return;
+    std::error_code ec;
+    fs::path full = fs::absolute(path, ec);
+    _load((ec ? fs::path(path) : full.lexically_normal()).string());
+}
+
 void MainFrame::_load(const std::string& path) {
     // A file that cannot be read is reported; the document stays as it was.
     // Only a regular file is opened: reading a named pipe or a device would

@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -109,6 +110,41 @@ fs::path program_dir() {
 void set_program_dir(const fs::path& dir) {
     std::lock_guard lock(g_dir_mutex);
     g_program_dir = dir;
+}
+
+namespace {
+// A self-contained folder (a build tree, an unpacked copy) has its catalogues
+// beside the executable; an installed program has them in the data folder.
+bool is_portable(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_directory(dir / "lang", ec);
+}
+}  // namespace
+
+fs::path config_dir() {
+    fs::path dir = program_dir();
+    if (is_portable(dir) && ::access(dir.c_str(), W_OK) == 0) return dir;
+    // An installed program cannot write beside its executable.
+    fs::path base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg == '/') base = xdg;
+    else if (home && *home) base = fs::path(home) / ".config";
+    else return dir;
+    fs::path mine = base / "kelvora";
+    std::error_code ec;
+    fs::create_directories(mine, ec);
+    return mine;
+}
+
+fs::path data_dir() {
+    fs::path dir = program_dir();
+    if (is_portable(dir)) return dir;
+    // {prefix}/bin/kelvora reads {prefix}/share/kelvora.
+    fs::path installed = dir.parent_path() / "share" / "kelvora";
+    std::error_code ec;
+    if (fs::is_directory(installed / "lang", ec)) return installed;
+    return dir;
 }
 
 std::string errno_text(int err) { return std::strerror(err); }

@@ -10,6 +10,13 @@ namespace platform {
 std::filesystem::path program_dir();
 void set_program_dir(const std::filesystem::path& dir);
 
+// Where kelvora.ini and settings.ini live: beside the executable when that
+// folder holds the catalogues and can be written (a build tree, an unpacked
+// copy), else $XDG_CONFIG_HOME/kelvora (~/.config/kelvora), made on demand.
+std::filesystem::path config_dir();
+// The folder that holds "lang": beside the executable, else the installed
+// data folder {prefix}/share/kelvora.
+std::filesystem::path data_dir();
 
 std::optional<std::string> read_file(const std::filesystem::path& p, std::string* error = nullptr);
 
