@@ -113,11 +113,12 @@ void set_program_dir(const fs::path& dir) {
 }
 
 namespace {
-// A self-contained folder (a build tree, an unpacked copy) has its catalogues
-// beside the executable; an installed program has them in the data folder.
+// An installed program has its catalogues in {prefix}/share/kelvora and none
+// beside the executable; a build tree or an unpacked copy is self-contained.
 bool is_portable(const fs::path& dir) {
     std::error_code ec;
-    return fs::is_directory(dir / "lang", ec);
+    if (fs::is_directory(dir / "lang", ec)) return true;
+    return !fs::is_directory(dir.parent_path() / "share" / "kelvora" / "lang", ec);
 }
 }  // namespace
 
