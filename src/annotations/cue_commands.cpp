@@ -20,6 +20,7 @@
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
 #include "media/texts.hpp"
+#include "platform/temp_files.hpp"
 #include "playback/playback_recipes.hpp"
 
 namespace fs = std::filesystem;
@@ -42,9 +43,14 @@ struct Podela {
     unsigned long generacija = 0;
 };
 
+// Opening or closing a file stops a split (its source, the working copy, is
+// gone): the parts written so far stay, and the user hears how many.
+void prekini_podelu(MainFrame* f, size_t upisano, size_t n) {
+    f->_progress_done();
+    f->_status(fmt(t("Deljenje prekinuto: upisano {0} od {1} delova."), upisano, n), true, "greska");
+}
+
 void napravi_deo(MainFrame* f, std::shared_ptr<Podela> p, size_t i) {
-    // Another document was opened meanwhile: the parts written so far stay.
-    if (f->_generacija != p->generacija) return;
     size_t n = p->delovi.size();
     if (i == n) {
         f->_progress_done();
@@ -58,8 +64,15 @@ void napravi_deo(MainFrame* f, std::shared_ptr<Podela> p, size_t i) {
     run_ffmpeg(
         args,
         [f, p, i, n](int rc, const std::string& err) {
-            if (f->_generacija != p->generacija) return;
+            if (f->_generacija != p->generacija) {
+                if (rc == 0 && i + 1 == n)
+                    napravi_deo(f, p, n);  // the last part was written: the split is whole
+                else
+                    prekini_podelu(f, rc == 0 ? i + 1 : i, n);
+                return;
+            }
             if (rc != 0) {
+                f->_progress_done();
                 f->_ffmpeg_error(err);
                 return;
             }
@@ -141,11 +154,15 @@ void MainFrame::on_podeli_oznake(wxCommandEvent&) {
     p->ext = lower_ext(fs::path(filepath).extension().string());
     double dur = duration.value_or(0.0);
 
+    // The working copy lives in the private temporary folder, which exit
+    // empties: parts belong beside the opened file, and a folder in there is
+    // neither offered nor remembered.
     auto sacuvana = _cfg.get("Podesavanja", "podeli_fascikla");
+    if (sacuvana && platform::is_temp_path(*sacuvana)) sacuvana.reset();
     std::error_code ec;
     std::string podrazumevana = sacuvana && !sacuvana->empty() && fs::is_directory(*sacuvana, ec)
                                     ? *sacuvana
-                                    : fs::path(p->src).parent_path().string();
+                                    : fs::path(original_path.empty() ? p->src : original_path).parent_path().string();
     _log_ui(fmt(t("Podrazumevana fascikla iz ini: {0}"), podrazumevana));
 
     std::string fascikla;
@@ -157,6 +174,10 @@ void MainFrame::on_podeli_oznake(wxCommandEvent&) {
     }
     if (fascikla.empty()) {
         _status(t("Nije izabrana fascikla."), true, "greska");
+        return;
+    }
+    if (platform::is_temp_path(fascikla)) {
+        _status(t("Privremena fascikla se briše pri izlasku. Izaberi drugu fasciklu."), true, "greska");
         return;
     }
     if (!fs::is_directory(fascikla, ec)) {

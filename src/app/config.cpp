@@ -6,7 +6,7 @@
 
 IniDialect config_dialect() { return IniDialect{true, true}; }
 
-std::filesystem::path config_path() { return platform::program_dir() / "kelvora.ini"; }
+std::filesystem::path config_path() { return platform::config_dir() / "kelvora.ini"; }
 
 IniFile ucitaj_config() {
     auto text = platform::read_file(config_path());

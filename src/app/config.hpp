@@ -1,6 +1,6 @@
 #pragma once
-// kelvora.ini beside the program: FFmpeg path, theme, split folder and the
-// markers of the file saved last.
+// kelvora.ini in the settings folder (platform::config_dir): FFmpeg path,
+// theme, split folder and the markers of the file saved last.
 #include <filesystem>
 
 #include "i18n/ini.hpp"

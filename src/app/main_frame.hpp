@@ -189,6 +189,9 @@ public:
     // The working copy's file name suffix for an opened file: ".work" + its
     // extension as written.
     static std::string _radna_kopija_sufiks(const std::string& path);
+    // Opens a file named on the command line as the open dialog would (a
+    // relative name is taken from the current folder).
+    void open_from_command_line(const std::string& path);
 
     // ---- saving and export (app/save_commands.cpp) -----------------------
     void on_save(wxCommandEvent& event);

@@ -68,23 +68,58 @@ void MainFrame::on_open(wxCommandEvent&) {
     _load(u8(dlg.GetPath()));
 }
 
+void MainFrame::open_from_command_line(const std::string& path) {
+    if (_odbij_ako_radi()) return;
+    std::error_code ec;
+    fs::path full = fs::absolute(path, ec);
+    _load((ec ? fs::path(path) : full.lexically_normal()).string());
+}
+
 void MainFrame::_load(const std::string& path) {
     // A file that cannot be read is reported; the document stays as it was.
-    int probe_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    int open_error = probe_fd < 0 ? errno : 0;
+    // Only a regular file is opened: reading a named pipe or a device would
+    // wait for ever (the check looks before it opens, and never blocks).
+    int open_error = 0;
     struct stat st{};
-    if (probe_fd >= 0 && ::fstat(probe_fd, &st) == 0 && S_ISDIR(st.st_mode)) open_error = EISDIR;
-    if (probe_fd >= 0) ::close(probe_fd);
+    if (::stat(path.c_str(), &st) != 0) {
+        open_error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        open_error = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        _status(fmt(t("Greška pri otvaranju: {0}"), t("nije obična datoteka")), true, "greska");
+        return;
+    } else {
+        int probe_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (probe_fd < 0) open_error = errno;
+        else ::close(probe_fd);
+    }
     if (open_error != 0) {
         _status(fmt(t("Greška pri otvaranju: {0}"), platform::errno_text(open_error)), true, "greska");
+        return;
+    }
+
+    // The working copy comes first: without one the open is refused, since
+    // editing the opened file itself would change it without a save.
+    fs::path work = platform::fresh_temp_path(_radna_kopija_sufiks(path));
+    std::string copy_error;
+    int copy_errno = 0;
+    if (!platform::copy_file_keep_times(path, work, &copy_error, &copy_errno)) {
+        _log_ui(fmt(t("Radna kopija nije napravljena u {0}: {1}"), work.parent_path().string(), copy_error));
+        std::string razlog;
+        if (copy_errno == ENOSPC || copy_errno == EDQUOT || copy_errno == EFBIG)
+            razlog = t("nema mesta u privremenoj fascikli");
+        else if (copy_errno == EACCES || copy_errno == EPERM || copy_errno == EROFS)
+            razlog = t("u privremenu fasciklu se ne može pisati");
+        else
+            razlog = copy_error;
+        _status(fmt(t("Datoteka nije otvorena: radna kopija nije napravljena ({0})."), razlog), true, "greska");
         return;
     }
 
     _stop_ffplay();
     if (!filepath.empty() && filepath != original_path) platform::remove_quietly(filepath);
     original_path = path;
-    fs::path work = platform::fresh_temp_path(_radna_kopija_sufiks(path));
-    filepath = platform::copy_file_keep_times(path, work) ? work.string() : path;
+    filepath = work.string();
 
     ++_generacija;
     marker_in.reset();

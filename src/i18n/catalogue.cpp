@@ -33,8 +33,8 @@ bool is_known_lang(const std::string& code) {
 
 }  // namespace
 
-std::filesystem::path lang_dir() { return platform::program_dir() / "lang"; }
-std::filesystem::path settings_path() { return platform::program_dir() / "settings.ini"; }
+std::filesystem::path lang_dir() { return platform::data_dir() / "lang"; }
+std::filesystem::path settings_path() { return platform::config_dir() / "settings.ini"; }
 
 std::string unescape_catalogue(std::string_view in) {
     std::string s;

@@ -1,7 +1,8 @@
 #pragma once
 // The display language and the translation catalogue. Every interface text is
 // written in Serbian and passed through t(); English and German come from
-// lang/{code}.ini beside the executable.
+// lang/{code}.ini beside the executable or in the installed data folder
+// (platform::data_dir); settings.ini lives in platform::config_dir.
 #include <array>
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -74,24 +75,29 @@ bool copy_fd(int in, int out) {
     }
 }
 
-bool copy_into_fd(const fs::path& src, int out, std::string* error) {
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        if (error) *error = errno_text(errno);
+// Copies a regular file only: a named pipe or a device would block the
+// reader or never end. O_NONBLOCK keeps the open itself from waiting.
+bool copy_into_fd(const fs::path& src, int out, std::string* error, int* err_code = nullptr) {
+    auto fail = [&](int err) {
+        if (error) *error = errno_text(err);
+        if (err_code) *err_code = err;
         return false;
-    }
+    };
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return fail(errno);
     struct stat st{};
-    ::fstat(in, &st);
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(in);
+        return fail(err);
+    }
     bool ok = copy_fd(in, out);
     int err = errno;
-    if (ok) {
-        struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out, times);
-    } else if (error) {
-        *error = errno_text(err);
-    }
     ::close(in);
-    return ok;
+    if (!ok) return fail(err);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+    return true;
 }
 
 }  // namespace
@@ -105,6 +111,42 @@ fs::path program_dir() {
 void set_program_dir(const fs::path& dir) {
     std::lock_guard lock(g_dir_mutex);
     g_program_dir = dir;
+}
+
+namespace {
+// An installed program has its catalogues in {prefix}/share/kelvora and none
+// beside the executable; a build tree or an unpacked copy is self-contained.
+bool is_portable(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir / "lang", ec)) return true;
+    return !fs::is_directory(dir.parent_path() / "share" / "kelvora" / "lang", ec);
+}
+}  // namespace
+
+fs::path config_dir() {
+    fs::path dir = program_dir();
+    if (is_portable(dir) && ::access(dir.c_str(), W_OK) == 0) return dir;
+    // An installed program cannot write beside its executable.
+    fs::path base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg == '/') base = xdg;
+    else if (home && *home) base = fs::path(home) / ".config";
+    else return dir;
+    fs::path mine = base / "kelvora";
+    std::error_code ec;
+    fs::create_directories(mine, ec);
+    return mine;
+}
+
+fs::path data_dir() {
+    fs::path dir = program_dir();
+    if (is_portable(dir)) return dir;
+    // {prefix}/bin/kelvora reads {prefix}/share/kelvora.
+    fs::path installed = dir.parent_path() / "share" / "kelvora";
+    std::error_code ec;
+    if (fs::is_directory(installed / "lang", ec)) return installed;
+    return dir;
 }
 
 std::string errno_text(int err) { return std::strerror(err); }
@@ -209,16 +251,21 @@ bool copy_file_replacing(const fs::path& src, const fs::path& dest, std::string*
     return ok;
 }
 
-bool copy_file_keep_times(const fs::path& src, const fs::path& dest, std::string* error) {
+bool copy_file_keep_times(const fs::path& src, const fs::path& dest, std::string* error, int* err_code) {
     int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (error) *error = errno_text(errno);
+        int e = errno;
+        if (error) *error = errno_text(e);
+        if (err_code) *err_code = e;
         return false;
     }
-    bool ok = copy_into_fd(src, fd, error);
+    bool ok = copy_into_fd(src, fd, error, err_code);
+    // A full disk may show only when the data is flushed at close.
     if (::close(fd) != 0 && ok) {
+        int e = errno;
         ok = false;
-        if (error) *error = errno_text(errno);
+        if (error) *error = errno_text(e);
+        if (err_code) *err_code = e;
     }
     if (!ok) ::unlink(dest.c_str());
     return ok;

@@ -11,6 +11,14 @@ namespace platform {
 std::filesystem::path program_dir();
 void set_program_dir(const std::filesystem::path& dir);
 
+// Where kelvora.ini and settings.ini live: beside the executable when that
+// folder holds the catalogues and can be written (a build tree, an unpacked
+// copy), else $XDG_CONFIG_HOME/kelvora (~/.config/kelvora), made on demand.
+std::filesystem::path config_dir();
+// The folder that holds "lang": beside the executable, else the installed
+// data folder {prefix}/share/kelvora.
+std::filesystem::path data_dir();
+
 std::optional<std::string> read_file(const std::filesystem::path& p, std::string* error = nullptr);
 
 // Writes `content` to a fresh file in the destination's folder and renames it
@@ -25,9 +33,12 @@ bool write_file_atomic(const std::filesystem::path& dest, const std::string& con
 bool copy_file_replacing(const std::filesystem::path& src, const std::filesystem::path& dest,
                          std::string* error = nullptr);
 
-// Copies `src` to `dest` (which must not exist yet) keeping its time stamps.
+// Copies the regular file `src` to `dest` (which must not exist yet) keeping
+// its time stamps. On failure nothing is left at `dest`; *err_code gets the
+// errno value (ENOSPC for a full disk, EINVAL for a source that is not a
+// regular file).
 bool copy_file_keep_times(const std::filesystem::path& src, const std::filesystem::path& dest,
-                          std::string* error = nullptr);
+                          std::string* error = nullptr, int* err_code = nullptr);
 
 // Writes a short-lived file (a job's list) in one go, without waiting for
 // the disk: it is read at once and deleted after, so a crash loses nothing.

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
 #include <thread>
 
 #include "platform/files.hpp"
@@ -78,6 +80,160 @@ std::vector<std::string> build_env(const std::vector<std::pair<std::string, std:
     return env;
 }
 
+// What a child needs between fork and exec, all prepared beforehand: the
+// child of a threaded program may only make plain system calls.
+constexpr int kDevNull = -2;
+constexpr int kInherit = -1;
+struct LaunchPlan {
+    const char* exe = nullptr;
+    char** argv = nullptr;
+    char** envp = nullptr;
+    int fd[3] = {kInherit, kInherit, kInherit};  // a descriptor for 0/1/2, kDevNull or kInherit
+    const char* cwd = nullptr;
+};
+
+[[noreturn]] void child_fail(int report_fd, int err) {
+    while (::write(report_fd, &err, sizeof err) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+// Runs in the child between fork and exec.
+[[noreturn]] void child_main(const LaunchPlan& plan, pid_t editor, int report_fd) {
+    // A child never outlives the editor: when the editor ends, however it
+    // ends, the kernel kills it (its output would land in a folder the next
+    // start removes). The signal follows the thread that forked, which is the
+    // launcher thread that lives as long as the editor.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) child_fail(report_fd, errno);
+    if (::getppid() != editor) ::_exit(127);  // the editor ended before the line above
+    for (int i = 0; i < 3; ++i) {
+        if (plan.fd[i] >= 0) {
+            if (::dup2(plan.fd[i], i) < 0) child_fail(report_fd, errno);
+        } else if (plan.fd[i] == kDevNull) {
+            int fd = ::open("/dev/null", i == 0 ? O_RDONLY : O_WRONLY);
+            if (fd < 0) child_fail(report_fd, errno);
+            if (fd != i) {
+                if (::dup2(fd, i) < 0) child_fail(report_fd, errno);
+                ::close(fd);
+            }
+        }
+    }
+    if (plan.cwd && ::chdir(plan.cwd) != 0) child_fail(report_fd, errno);
+    // The editor ignores SIGPIPE and the launcher blocks every signal; the
+    // program gets the defaults.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(plan.exe, plan.argv, plan.envp);
+    child_fail(report_fd, errno);
+}
+
+// Forks and execs; the pid, or -1 with the reason in *err (also when exec
+// failed: the child reports its errno through a pipe that exec closes).
+pid_t fork_exec(const LaunchPlan& plan, int* err) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        *err = errno;
+        return -1;
+    }
+    pid_t editor = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        child_main(plan, editor, report[1]);
+    }
+    int fork_err = errno;
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        *err = fork_err;
+        return -1;
+    }
+    int child_err = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &child_err, sizeof child_err)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof child_err)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        *err = child_err;
+        return -1;
+    }
+    return pid;
+}
+
+// Every child is forked on one thread that lives as long as the editor, so
+// that the parent-death signal fires when the editor ends, not when the
+// (possibly short-lived) thread that asked for the child does.
+class Launcher {
+public:
+    static Launcher& instance() {
+        // Never destroyed: the thread may still wait on it during exit.
+        static Launcher* self = new Launcher();
+        return *self;
+    }
+
+    pid_t launch(const LaunchPlan& plan, int* err) {
+        if (!running_) return fork_exec(plan, err);
+        Request req{&plan};
+        std::unique_lock lock(mu_);
+        queue_.push_back(&req);
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return req.done; });
+        *err = req.err;
+        return req.pid;
+    }
+
+private:
+    struct Request {
+        const LaunchPlan* plan;
+        pid_t pid = -1;
+        int err = 0;
+        bool done = false;
+    };
+
+    Launcher() {
+        try {
+            std::thread([this] { loop(); }).detach();
+            running_ = true;
+        } catch (const std::exception&) {
+            running_ = false;  // fork on the caller's thread instead
+        }
+    }
+
+    void loop() {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+        std::unique_lock lock(mu_);
+        for (;;) {
+            cv_.wait(lock, [&] { return !queue_.empty(); });
+            Request* req = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            int err = 0;
+            pid_t pid = fork_exec(*req->plan, &err);
+            lock.lock();
+            req->pid = pid;
+            req->err = err;
+            req->done = true;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<Request*> queue_;
+    bool running_ = false;
+};
+
+pid_t launch(const LaunchPlan& plan, int* err) { return Launcher::instance().launch(plan, err); }
+
 }  // namespace
 
 std::optional<std::filesystem::path> find_executable(const std::string& name) {
@@ -142,48 +298,38 @@ static bool spawn_impl(const std::vector<std::string>& argv, const SpawnOptions&
         parent_fds[i] = i == 0 ? p[1] : p[0];
     }
 
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
+    LaunchPlan plan;
+    plan.exe = exe->c_str();
     for (int i = 0; i < 3; ++i) {
         int given = i == 0 ? in_fd : (i == 1 ? out_fd : -1);
         if (given >= 0) {
-            posix_spawn_file_actions_adddup2(&fa, given, i);
+            plan.fd[i] = given;
         } else if (modes[i] == Stdio::pipe) {
-            posix_spawn_file_actions_adddup2(&fa, child_ends[i], i);
+            plan.fd[i] = child_ends[i];
         } else if (modes[i] == Stdio::null) {
-            posix_spawn_file_actions_addopen(&fa, i, "/dev/null", i == 0 ? O_RDONLY : O_WRONLY, 0);
+            plan.fd[i] = kDevNull;
         }
     }
-    if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, options.cwd.c_str());
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (!options.cwd.empty()) plan.cwd = options.cwd.c_str();
 
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    plan.argv = args.data();
     std::vector<std::string> env_store;
     std::vector<char*> envp;
-    char** env_ptr = environ;
+    plan.envp = environ;
     if (!options.env.empty()) {
         env_store = build_env(options.env);
         for (auto& e : env_store) envp.push_back(e.data());
         envp.push_back(nullptr);
-        env_ptr = envp.data();
+        plan.envp = envp.data();
     }
 
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, exe->c_str(), &fa, &attr, args.data(), env_ptr);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
+    int rc = 0;
+    pid_t pid = launch(plan, &rc);
     for (int i = 0; i < 3; ++i) close_fd(child_ends[i]);
-    if (rc != 0) {
+    if (pid <= 0) {
         cleanup();
         return fail(exe->string() + ": " + errno_text(rc));
     }

@@ -1,9 +1,11 @@
 #pragma once
 // Child processes: the FFmpeg tools and nothing else. A child is started with
-// posix_spawn and an argument vector (never through a shell, so no argument is
-// ever interpreted); a bare program name is looked up on the search path. Each
-// standard stream goes to /dev/null, to a pipe of ours, or stays the editor's
-// own. Our pipe ends carry O_CLOEXEC, so no other child inherits them.
+// fork and exec and an argument vector (never through a shell, so no argument
+// is ever interpreted); a bare program name is looked up on the search path.
+// Each standard stream goes to /dev/null, to a pipe of ours, or stays the
+// editor's own. Our pipe ends carry O_CLOEXEC, so no other child inherits them.
+// Every child gets the parent-death signal (SIGKILL): when the editor ends,
+// even killed, no ffmpeg goes on writing.
 //
 // Only processes started here are ever signalled, and only while they are not
 // yet reaped: a pid is never reused under our hands (see kill()).

@@ -83,6 +83,23 @@ void remove_stale_temp_dirs() {
     }
 }
 
+bool is_temp_path(const fs::path& p) {
+    if (p.empty()) return false;
+    fs::path parent;
+    {
+        std::lock_guard lock(g_mutex);
+        parent = parent_dir();
+    }
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    if (ec) return false;
+    fs::path base = fs::weakly_canonical(fs::absolute(parent, ec), ec);
+    if (ec) return false;
+    fs::path rel = full.lexically_relative(base);
+    if (rel.empty() || *rel.begin() == "..") return false;
+    return owner_pid(rel.begin()->string()) > 0;
+}
+
 void remove_temp_dir() {
     std::lock_guard lock(g_mutex);
     if (g_dir.empty() || g_dir == parent_dir()) return;

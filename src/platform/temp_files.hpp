@@ -17,6 +17,11 @@ std::filesystem::path fresh_temp_path(const std::string& suffix);
 // Folders of running instances and anything else are never touched.
 void remove_stale_temp_dirs();
 
+// Whether `p` lies inside this run's private folder or inside one of another
+// run: such a place is emptied at that run's exit, so nothing meant to last
+// may be written or remembered there.
+bool is_temp_path(const std::filesystem::path& p);
+
 // Removes the whole private folder (exit clean-up).
 void remove_temp_dir();
 
