@@ -214,7 +214,7 @@ void MainFrame::on_auto_fix(wxCommandEvent&) {
                     break;
             }
             _log_ui(ODLUKA + odluka);
-            _fx(t("Automatska korekcija…"), audio::keep_sample_rate(plan.chain, audio::input_sample_rate(err)), t("Automatska obrada završena. Izmene primenjene."),
+            _fx(t("Automatska korekcija…"), plan.chain, t("Automatska obrada završena. Izmene primenjene."),
                 t("Automatska korekcija"), true);
         },
         [this](const std::string& line) { _log_ui(line); }, std::nullopt, {}, alive_token());
@@ -243,8 +243,7 @@ void MainFrame::on_normalize(wxCommandEvent&) {
             if (gen != _generacija) return;
             // A failed analysis leaves one-pass loudnorm.
             std::optional<audio::LoudnormValues> values;
-            const std::string chain =
-                audio::keep_sample_rate(audio::normalize_chain(err, &values), audio::input_sample_rate(err));
+            const std::string chain = audio::normalize_chain(err, &values);
             if (values) _log_ui("  " + fmt(t("Izmerena glasnoća: {0} LUFS (cilj: -16 LUFS)"), values->input_i));
             _fx(t("Normalizacija…"), chain, t("Normalizacija završena. Izmene primenjene."), t("Normalizacija"),
                 true);

@@ -41,8 +41,10 @@ TEST_F(SpeedTest, OnePointFiveTimesShortensOnlyTheSelection) {
         sounds.tones.clear();
         frame->on_speed(ev, 1.5);
         ASSERT_TRUE(wait_status("Ubrzavanje 1.5x završeno. Izmene primenjene."));
-        EXPECT_NEAR(frame->duration.value_or(0), len - 10.0 / 3.0, 0.25);
-        EXPECT_NEAR(probe_duration(work()).value_or(0), len - 10.0 / 3.0, 0.25);
+        // A copied picture is cut at its key frames.
+        const double slack = name == "c.mp4" ? 0.35 : 0.25;
+        EXPECT_NEAR(frame->duration.value_or(0), len - 10.0 / 3.0, slack);
+        EXPECT_NEAR(probe_duration(work()).value_or(0), len - 10.0 / 3.0, slack);
         EXPECT_EQ(label_text(frame->lbl_duration), "Trajanje: " + std::string("00:00:26"));
         EXPECT_EQ(tone_at(work(), 5.0), LOW);
         EXPECT_EQ(tone_at(work(), 13.0), MID) << "the sped-up stretch keeps its pitch";
