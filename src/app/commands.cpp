@@ -216,28 +216,49 @@ void MainFrame::_build_menu() {
     // 10. Audio efekti.
     auto* audio = new wxMenu();
     _mi(audio, id_auto_fix, "&Automatski popravi audio\tCtrl+Shift+A");
+    on(id_auto_fix, &MainFrame::on_auto_fix);
     audio->AppendSeparator();
     _mi(audio, id_normalize, "&Normalizacija\tCtrl+Shift+1");
+    on(id_normalize, &MainFrame::on_normalize);
     _mi(audio, id_denoise, "&Uklanjanje šuma i echa\tCtrl+Shift+2");
+    on(id_denoise, &MainFrame::on_denoise);
     audio->AppendSeparator();
     _mi(audio, id_boost, "&Ukloni klik (declick)\tCtrl+Shift+3");
+    on(id_boost, &MainFrame::on_boost);
     _mi(audio, id_bassboost, "&Bass boost\tCtrl+Shift+4");
+    on(id_bassboost, &MainFrame::on_bassboost);
     _mi(audio, id_compress, "&Izjednači glasnoću\tCtrl+Shift+5");
+    on(id_compress, &MainFrame::on_compress);
     audio->AppendSeparator();
 
-    _mi(audio, id_speed125, "Ubrzaj &1.25x\tCtrl+Shift+6");
-    _mi(audio, id_speed150, "Ubrzaj 1.&5x\tCtrl+Shift+7");
-    _mi(audio, id_speed200, "Ubrzaj &2x\tCtrl+Shift+8");
-    _mi(audio, id_speed_normal, "&Normalna brzina\tCtrl+Shift+9");
+    const struct {
+        int* id;
+        const char* label;
+        double factor;
+    } speeds[] = {
+        {&id_speed125, "Ubrzaj &1.25x\tCtrl+Shift+6", 1.25},
+        {&id_speed150, "Ubrzaj 1.&5x\tCtrl+Shift+7", 1.5},
+        {&id_speed200, "Ubrzaj &2x\tCtrl+Shift+8", 2.0},
+        {&id_speed_normal, "&Normalna brzina\tCtrl+Shift+9", 1.0},
+    };
+    for (const auto& sp : speeds) {
+        _mi(audio, *sp.id, sp.label);
+        double factor = sp.factor;
+        Bind(wxEVT_MENU, [this, factor](wxCommandEvent& e) { on_speed(e, factor); }, *sp.id);
+    }
     audio->AppendSeparator();
     _mi(audio, id_extract, "I&zvuci zvuk\tCtrl+Shift+0");
     audio->AppendSeparator();
 
     _mi(audio, id_fadeout, "Postepeno &utišaj\tCtrl+Shift+U");
+    on(id_fadeout, &MainFrame::on_fadeout);
     _mi(audio, id_fadein, "Postepeno p&ojačaj\tCtrl+Shift+R");
+    on(id_fadein, &MainFrame::on_fadein);
     audio->AppendSeparator();
     _mi(audio, id_stereo_to_mono, "Stereo u &mono\tCtrl+F9");
+    on(id_stereo_to_mono, &MainFrame::on_stereo_to_mono);
     _mi(audio, id_mono_to_stereo, "&Mono u stereo\tCtrl+F10");
+    on(id_mono_to_stereo, &MainFrame::on_mono_to_stereo);
     audio->AppendSeparator();
 
     _mi(audio, id_auto_trim, "&Auto-trim tišine na ivicama  [Ctrl+Shift+W]");
@@ -347,6 +368,15 @@ int key_of(int code) {
     return -1;  // nothing the hook handles
 }
 
+// With Shift, some layouts report the shifted character of a digit key
+// ("(" for 9 on a US layout): the key's place on the keyboard (the X key
+// codes 10 to 19 of the digit row) still names the digit.
+int digit_of_hardware_key(unsigned hardware_code) {
+    if (hardware_code >= 10 && hardware_code <= 18) return static_cast<int>('1' + (hardware_code - 10));
+    if (hardware_code == 19) return '0';
+    return -1;
+}
+
 }  // namespace
 
 void MainFrame::_on_key(wxKeyEvent& event) {
@@ -356,6 +386,7 @@ void MainFrame::_on_key(wxKeyEvent& event) {
         event.Skip();
         return;
     }
+    if (key < 0 && event.ControlDown() && event.ShiftDown()) key = digit_of_hardware_key(event.GetRawKeyFlags());
     KeyAction action = key < 0 ? KeyAction{} : dispatch_key(key, event.ControlDown(), event.ShiftDown(), event.AltDown());
     if (action.cmd == KeyCmd::Swallow) return;
     // Handlers called from here get no event of their own.
@@ -390,8 +421,19 @@ void MainFrame::_on_key(wxKeyEvent& event) {
         case KeyCmd::Trim: on_trim(ev); return;
         case KeyCmd::DeleteSeg: on_delete_seg(ev); return;
         // audio effects
+        case KeyCmd::AutoFix: on_auto_fix(ev); return;
+        case KeyCmd::Normalize: on_normalize(ev); return;
+        case KeyCmd::Denoise: on_denoise(ev); return;
+        case KeyCmd::Boost: on_boost(ev); return;
+        case KeyCmd::Bassboost: on_bassboost(ev); return;
+        case KeyCmd::Compress: on_compress(ev); return;
+        case KeyCmd::Fadeout: on_fadeout(ev); return;
+        case KeyCmd::Fadein: on_fadein(ev); return;
+        case KeyCmd::StereoToMono: on_stereo_to_mono(ev); return;
+        case KeyCmd::MonoToStereo: on_mono_to_stereo(ev); return;
 
         // speed, silences, extraction
+        case KeyCmd::Speed: on_speed(ev, action.number); return;
 
         // video effects, zoom, background image
 

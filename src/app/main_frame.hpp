@@ -313,8 +313,27 @@ public:
     void on_podeli_oznake(wxCommandEvent& event);
 
     // ---- audio effects (audio/effect_commands.cpp and beside it) ---------
+    // The effect runner: filters the selection (or the whole file) with
+    // `af_filter` in one pass and puts the result in place of the working
+    // copy. `undo_opis` absent: the title without its "…". After an analysis
+    // pass (`posle_analize`) the start tone has sounded already.
+    void _fx(const std::string& title, const std::string& af_filter, const std::string& status_msg,
+             std::optional<std::string> undo_opis = std::nullopt, bool posle_analize = false);
+    void on_auto_fix(wxCommandEvent& event);
+    void on_normalize(wxCommandEvent& event);
+    void on_denoise(wxCommandEvent& event);
+    void on_boost(wxCommandEvent& event);
+    void on_bassboost(wxCommandEvent& event);
+    void on_compress(wxCommandEvent& event);
+    void on_fadeout(wxCommandEvent& event);
+    void on_fadein(wxCommandEvent& event);
+    void on_stereo_to_mono(wxCommandEvent& event);
+    void on_mono_to_stereo(wxCommandEvent& event);
 
     // ---- speed, silences, extraction and size reduction (audio/) ---------
+    // Speed change (audio/speed_commands.cpp): the selection played `factor`
+    // times faster, its pitch kept.
+    void on_speed(wxCommandEvent& event, double factor);
 
     // ---- video effects, zoom, background image (video/) -------------------
 

@@ -1,0 +1,150 @@
+#pragma once
+// Argument lists, filter graphs and decision rules of the audio effects and
+// of the speed change. Plain functions without wxWidgets.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+using Args = std::vector<std::string>;
+
+// ---- the effect runner -----------------------------------------------------
+
+// A selection that starts within this of the start has no part before it;
+// one that ends within this of the end has no part after it.
+inline constexpr double FX_EDGE = 0.01;
+
+// The audio encoder of a re-encoded working copy of the lower-cased
+// extension `ext`: AAC 256k in the video containers, LAME at quality 2 for
+// MP3, 16-bit PCM for WAV, FLAC for FLAC and Vorbis for Ogg (those two
+// containers take no AAC), AAC 256k for the rest.
+Args fx_encoder_args(const std::string& ext);
+
+struct FxParts {
+    bool before = false;
+    bool after = false;
+};
+// `duration` 0 means unknown: then there is no part after.
+FxParts fx_parts(double in, double out, double duration);
+
+// The "-filter_complex" value that filters only in..out and joins the
+// untouched parts around it, so the length never changes.
+std::string fx_filter_graph(double in, double out, double duration, const std::string& filter);
+
+// The one pass of an effect. In a video container the picture streams are
+// copied; their mapping is optional, so a container with sound alone (a
+// voice memo in an MP4) works too.
+Args fx_args(const std::string& src, const std::string& graph, bool video, const Args& encoder,
+             const std::string& out);
+
+// A title without its trailing "…" and blanks (the undo description).
+std::string strip_ellipsis(const std::string& title);
+
+// Fades over the whole selection of `length` seconds (three decimals).
+std::string fade_out_filter(double length);
+std::string fade_in_filter(double length);
+
+inline constexpr const char* DECLICK_FILTER = "adeclick,adeclip";
+inline constexpr const char* BASSBOOST_FILTER = "equalizer=f=80:width_type=o:width=2:g=6";
+inline constexpr const char* COMPRESS_FILTER = "acompressor=threshold=-18dB:ratio=4:attack=5:release=50:makeup=2";
+inline constexpr const char* STEREO_TO_MONO_FILTER = "pan=mono|c0=0.5*c0+0.5*c1";
+inline constexpr const char* MONO_TO_STEREO_FILTER = "pan=stereo|c0=c0|c1=c0";
+inline constexpr const char* DENOISE_LIGHT_FILTER = "highpass=f=80,anlmdn=s=3:p=0.002:r=0.02";
+inline constexpr const char* DENOISE_STRONG_FILTER = "highpass=f=80,afftdn=nf=-40:nr=0.70";
+
+// ---- loudness analysis -----------------------------------------------------
+
+inline constexpr const char* LOUDNORM_ONE_PASS = "loudnorm=I=-16:TP=-1.5:LRA=11";
+inline constexpr const char* LOUDNORM_STANDARD_CHAIN = "loudnorm=I=-16:TP=-1.5:LRA=11,afftdn=nf=-30";
+
+// The measuring pass of automatic repair over start..end.
+Args auto_fix_analysis_args(const std::string& src, double start, double end);
+// The measuring pass of normalization over start..end.
+Args normalize_analysis_args(const std::string& src, double start, double end);
+
+// The first "{…}" block of the analysis output (line breaks included).
+std::optional<std::string> loudnorm_json_block(const std::string& err);
+
+// The values of the first pass, as the texts it printed ("N/A" or "0"
+// where missing).
+struct LoudnormValues {
+    std::string input_i = "N/A";
+    std::string input_lra = "N/A";
+    std::string input_tp = "N/A";
+    std::string input_thresh = "N/A";
+    std::string target_offset = "0";
+};
+// No value when the block is not a JSON object.
+std::optional<LoudnormValues> parse_loudnorm_json(const std::string& block);
+
+// True when every value is a plain finite number inside the range that
+// loudnorm's second pass accepts. The texts go into a filter graph, so
+// nothing else may pass; and silence measures "-inf", which that pass
+// refuses.
+bool measured_usable(const LoudnormValues& v);
+
+// The second pass of two-pass loudnorm with the first pass's measurements.
+std::string measured_chain(const LoudnormValues& v);
+
+// Which row automatic repair takes.
+enum class AutoFixDecision {
+    NoBlock,     // no JSON block: standard chain
+    BadJson,     // the block does not parse: standard chain
+    Quiet,       // below -30 LUFS
+    Loud,        // above -8 LUFS
+    Fine,        // -30 to -8 LUFS, both included
+    NotANumber,  // input_i is no usable number: standard chain
+};
+
+struct AutoFixPlan {
+    AutoFixDecision decision = AutoFixDecision::NoBlock;
+    std::optional<LoudnormValues> values;  // when the block parsed
+    std::string chain;
+};
+AutoFixPlan auto_fix_plan(const std::string& err);
+
+// Normalization's chain: the measured second pass when the output holds a
+// usable block, else one-pass loudnorm. `values` gets what was read.
+std::string normalize_chain(const std::string& err, std::optional<LoudnormValues>* values = nullptr);
+
+// loudnorm works at 192 kHz and hands that rate on: a WAV or FLAC result
+// would come out at four times its size. The analysis output names the
+// input's rate ("Audio: pcm_s16le, 44100 Hz, stereo"); the chain then ends by
+// resampling to it. The chain is unchanged when the output names none.
+std::optional<int> input_sample_rate(const std::string& err);
+std::string keep_sample_rate(const std::string& chain, std::optional<int> rate);
+
+// ---- speed change ------------------------------------------------------------
+
+// A selection that starts more than this after the start has a part before
+// it; one that ends more than this before the end has a part after it.
+inline constexpr double SPEED_EDGE = 0.1;
+
+struct SpeedParts {
+    bool before = false;
+    bool after = false;
+};
+SpeedParts speed_parts(double in, double out, double duration);
+
+// "atempo=1.5"
+std::string atempo_filter(double factor);
+// "0.666667*PTS": 1 / factor with six decimals.
+std::string speed_pts(double factor);
+
+// The working copy counts as sound for the speed change when its lower-cased
+// extension is one of ".aac", ".m4a", ".mp3", ".ogg", ".wav", ".flac".
+bool speed_is_audio(const std::string& ext);
+
+// Encoder of the sped-up piece (and, on video, of the part after when there
+// is no part before).
+Args speed_segment_codec(const std::string& ext);
+// Encoder of the join.
+Args speed_join_codec(const std::string& ext);
+
+// The sped-up selection. The length limit stands before the input, so only
+// in..out is read and the piece lasts (out - in) / factor.
+Args speed_middle_args(const std::string& src, double in, double out, double factor, bool video,
+                       const Args& codec, const std::string& piece);
+
+}  // namespace audio

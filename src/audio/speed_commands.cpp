@@ -1,0 +1,79 @@
+// Speed change: the selection is re-encoded faster with its pitch kept, the
+// parts around it are cut losslessly, and the pieces are joined again.
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include "app/main_frame.hpp"
+#include "app/wx_text.hpp"
+#include "audio/effect_recipes.hpp"
+#include "editing/cut_recipes.hpp"
+#include "editing/job_chain.hpp"
+#include "i18n/catalogue.hpp"
+#include "i18n/text_format.hpp"
+#include "media/encoding.hpp"
+#include "media/ffmpeg_tools.hpp"
+#include "media/texts.hpp"
+#include "platform/temp_files.hpp"
+
+namespace {
+std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
+}  // namespace
+
+void MainFrame::on_speed(wxCommandEvent&, double factor) {
+    if (_odbij_ako_radi()) return;
+    if (!_check_markers_ili_sve()) return;
+    if (!ffmpeg_path()) {
+        _status(t("FFmpeg nije pronađen."), true, "greska");
+        return;
+    }
+    _zaustavi_pregled();
+    const bool normalna = factor == 1.0;
+    const std::string broj = num_text(factor);
+    const std::string natpis = normalna ? t("Normalna brzina…") : fmt(t("Ubrzavanje {0}x…"), broj);
+    const std::string poruka = normalna ? t("Brzina vraćena na normalnu. Izmene primenjene.")
+                                        : fmt(t("Ubrzavanje {0}x završeno. Izmene primenjene."), broj);
+    _napravi_backup(audio::strip_ellipsis(natpis));
+    _ton(880, 100);
+    gauge->SetValue(0);
+    lbl_progress->SetLabel(wxs(natpis));
+
+    const double in = *marker_in, out = *marker_out, dur = duration.value_or(0.0);
+    const std::string src = filepath;
+    const std::string ext = lower_ext(editing::path_ext(src));
+    const bool video = !audio::speed_is_audio(ext);
+    const auto parts = audio::speed_parts(in, out, dur);
+    const std::string result = fresh(ext);
+    const double sped_up = (out - in) / factor;
+    const auto segment_codec = audio::speed_segment_codec(ext);
+
+    editing::Chain lanac;
+    if (!parts.before && !parts.after) {
+        // The whole file is the selection: the sped-up piece is the result.
+        lanac.steps.push_back({audio::speed_middle_args(src, in, out, factor, video, segment_codec, result), {}, sped_up});
+        lanac.result = result;
+    } else {
+        const editing::Args copy = video ? editing::Args{"-c", "copy"} : editing::audio_copy_args(ext);
+        std::vector<editing::SplicePiece> pieces;
+        if (parts.before) {
+            const std::string a = fresh(ext);
+            pieces.push_back({a, editing::part_before_args(src, in, copy, a), in, true});
+        }
+        const std::string mid = fresh(ext);
+        pieces.push_back({mid, audio::speed_middle_args(src, in, out, factor, video, segment_codec, mid), sped_up, false});
+        if (parts.after) {
+            // A copied picture after a re-encoded one without anything copied
+            // before would join two different streams: re-encode it too.
+            const editing::Args& after_codec = video && !parts.before ? segment_codec : copy;
+            const std::string b = fresh(ext);
+            pieces.push_back({b, editing::part_after_args(src, out, after_codec, b), dur - out, true});
+        }
+        lanac = editing::splice_chain(pieces, fresh(".txt"), audio::speed_join_codec(ext), result);
+    }
+    lanac.done = [this, poruka](const std::string&) {
+        _osvezi_trajanje();
+        modified = true;
+        _ton(1000, 200);
+        _status(poruka);
+    };
+    _pokreni_lanac(std::move(lanac));
+}

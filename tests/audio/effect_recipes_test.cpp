@@ -1,0 +1,189 @@
+// The effect runner's graphs and argument lists, the loudness decisions and
+// the speed change's pieces, against their exact strings.
+#include <gtest/gtest.h>
+
+#include "audio/effect_recipes.hpp"
+
+using namespace audio;
+
+TEST(FxRecipes, FilterGraphByPartsAroundTheSelection) {
+    const std::string f = "adeclick,adeclip";
+    EXPECT_EQ(fx_filter_graph(10.0, 20.0, 60.0, f),
+              "[0:a]atrim=0:10.0,asetpts=PTS-STARTPTS[apre];[0:a]atrim=10.0:20.0,asetpts=PTS-STARTPTS,adeclick,adeclip"
+              "[aseg];[0:a]atrim=20.0,asetpts=PTS-STARTPTS[apost];[apre][aseg][apost]concat=n=3:v=0:a=1[aout]");
+    // Ends 0.005 s before the end: no part after.
+    EXPECT_EQ(fx_filter_graph(10.5, 59.995, 60.0, f),
+              "[0:a]atrim=0:10.5,asetpts=PTS-STARTPTS[apre];[0:a]atrim=10.5:59.995,asetpts=PTS-STARTPTS,adeclick,"
+              "adeclip[aseg];[apre][aseg]concat=n=2:v=0:a=1[aout]");
+    // Starts at 0.005 s: no part before.
+    EXPECT_EQ(fx_filter_graph(0.005, 30.0, 60.0, f),
+              "[0:a]atrim=0.005:30.0,asetpts=PTS-STARTPTS,adeclick,adeclip[aseg];[0:a]atrim=30.0,asetpts=PTS-"
+              "STARTPTS[apost];[aseg][apost]concat=n=2:v=0:a=1[aout]");
+    EXPECT_EQ(fx_filter_graph(0.0, 60.0, 60.0, f), "[0:a]adeclick,adeclip[aout]");
+    // An unknown duration has no part after.
+    EXPECT_EQ(fx_filter_graph(0.0, 5.0, 0.0, f), "[0:a]adeclick,adeclip[aout]");
+    // The edges: 0.01 itself has no part before, duration - 0.01 no part after.
+    EXPECT_FALSE(fx_parts(0.01, 5, 60).before);
+    EXPECT_TRUE(fx_parts(0.011, 5, 60).before);
+    EXPECT_FALSE(fx_parts(1, 59.99, 60).after);
+    EXPECT_TRUE(fx_parts(1, 59.98, 60).after);
+}
+
+TEST(FxRecipes, ArgumentListsAndEncoders) {
+    const std::string g = "[0:a]x[aout]";
+    EXPECT_EQ(fx_args("/t/w.mp4", g, true, fx_encoder_args(".mp4"), "/t/o.mp4"),
+              (Args{"-y", "-i", "/t/w.mp4", "-filter_complex", g, "-map", "0:v?", "-map", "[aout]", "-c:v", "copy",
+                    "-c:a", "aac", "-b:a", "256k", "/t/o.mp4"}));
+    EXPECT_EQ(fx_args("/t/w.wav", g, false, fx_encoder_args(".wav"), "/t/o.wav"),
+              (Args{"-y", "-i", "/t/w.wav", "-filter_complex", g, "-map", "[aout]", "-c:a", "pcm_s16le", "/t/o.wav"}));
+    EXPECT_EQ(fx_encoder_args(".mp3"), (Args{"-c:a", "libmp3lame", "-q:a", "2"}));
+    EXPECT_EQ(fx_encoder_args(".mkv"), (Args{"-c:a", "aac", "-b:a", "256k"}));
+    EXPECT_EQ(fx_encoder_args(".m4a"), (Args{"-c:a", "aac", "-b:a", "256k"}));
+    // Containers that take no AAC keep an encoder of their own.
+    EXPECT_EQ(fx_encoder_args(".flac"), (Args{"-c:a", "flac"}));
+    EXPECT_EQ(fx_encoder_args(".ogg"), (Args{"-c:a", "libvorbis", "-q:a", "4"}));
+    EXPECT_EQ(fx_encoder_args(".webm"), (Args{"-c:a", "libvorbis", "-q:a", "4"}));
+}
+
+TEST(FxRecipes, FadesTitlesAndFixedChains) {
+    EXPECT_EQ(fade_out_filter(3.0), "afade=t=out:st=0:d=3.000:curve=qsin");
+    EXPECT_EQ(fade_in_filter(12.5), "afade=t=in:st=0:d=12.500:curve=qsin");
+    EXPECT_EQ(fade_in_filter(1.23456), "afade=t=in:st=0:d=1.235:curve=qsin");
+    EXPECT_EQ(strip_ellipsis("Bass boost…"), "Bass boost");
+    EXPECT_EQ(strip_ellipsis(" Kompresija … "), "Kompresija");
+    EXPECT_EQ(strip_ellipsis("Ubrzavanje 1.5x…"), "Ubrzavanje 1.5x");
+    EXPECT_STREQ(DENOISE_LIGHT_FILTER, "highpass=f=80,anlmdn=s=3:p=0.002:r=0.02");
+    EXPECT_STREQ(DENOISE_STRONG_FILTER, "highpass=f=80,afftdn=nf=-40:nr=0.70");
+    EXPECT_STREQ(STEREO_TO_MONO_FILTER, "pan=mono|c0=0.5*c0+0.5*c1");
+    EXPECT_STREQ(MONO_TO_STEREO_FILTER, "pan=stereo|c0=c0|c1=c0");
+}
+
+namespace {
+std::string analysis_output(const std::string& input_i, const std::string& extra = "") {
+    return "Input #0, mp3, from 'x.mp3':\n  Duration: 00:01:00.00\n[Parsed_loudnorm_0 @ 0x55] \n{\n"
+           "\t\"input_i\" : \"" + input_i + "\",\n\t\"input_tp\" : \"-3.10\",\n\t\"input_lra\" : \"4.20\",\n"
+           "\t\"input_thresh\" : \"-45.50\",\n\t\"output_i\" : \"-16.02\",\n\t\"normalization_type\" : \"dynamic\",\n"
+           "\t\"target_offset\" : \"0.02\"" + extra + "\n}\nsize=N/A time=00:01:00.00\n";
+}
+const std::string MEASURED_TAIL =
+    ":measured_LRA=4.20:measured_TP=-3.10:measured_thresh=-45.50:offset=0.02:linear=true";
+}  // namespace
+
+TEST(FxRecipes, AnalysisArguments) {
+    EXPECT_EQ(auto_fix_analysis_args("/t/w.mp3", 10.0, 25.5),
+              (Args{"-y", "-i", "/t/w.mp3", "-ss", "10.0", "-t", "15.5", "-af",
+                    "loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json", "-f", "null", "-"}));
+    EXPECT_EQ(normalize_analysis_args("/t/w.mp3", 0.0, 60.0),
+              (Args{"-y", "-i", "/t/w.mp3", "-af",
+                    "atrim=0.0:60.0,asetpts=PTS-STARTPTS,loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json", "-f",
+                    "null", "-"}));
+}
+
+TEST(FxRecipes, AutoFixDecisionRowsAndBoundaries) {
+    struct Case {
+        std::string input_i;
+        AutoFixDecision decision;
+        std::string after;
+    } cases[] = {
+        {"-35.00", AutoFixDecision::Quiet, ",dynaudnorm=f=150:g=15,afftdn=nf=-30"},
+        {"-30.01", AutoFixDecision::Quiet, ",dynaudnorm=f=150:g=15,afftdn=nf=-30"},
+        {"-30.00", AutoFixDecision::Fine, ",afftdn=nf=-20"},
+        {"-30", AutoFixDecision::Fine, ",afftdn=nf=-20"},
+        {"-16.5", AutoFixDecision::Fine, ",afftdn=nf=-20"},
+        {"-8.00", AutoFixDecision::Fine, ",afftdn=nf=-20"},
+        {"-7.99", AutoFixDecision::Loud, ",acompressor=threshold=-18dB:ratio=4:attack=5:release=50:makeup=2"},
+        {"-5.00", AutoFixDecision::Loud, ",acompressor=threshold=-18dB:ratio=4:attack=5:release=50:makeup=2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input_i);
+        auto plan = auto_fix_plan(analysis_output(c.input_i));
+        EXPECT_EQ(plan.decision, c.decision);
+        EXPECT_EQ(plan.chain, "loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=" + c.input_i + MEASURED_TAIL + c.after);
+        ASSERT_TRUE(plan.values);
+        EXPECT_EQ(plan.values->input_lra, "4.20");
+    }
+}
+
+TEST(FxRecipes, AutoFixFallsBackToTheStandardChain) {
+    const std::string standard = "loudnorm=I=-16:TP=-1.5:LRA=11,afftdn=nf=-30";
+    auto none = auto_fix_plan("no analysis here\n{}\n");
+    EXPECT_EQ(none.decision, AutoFixDecision::NoBlock);
+    EXPECT_EQ(none.chain, standard);
+    auto bad = auto_fix_plan("x {\n \"input_i\" : -20,, \n}");
+    EXPECT_EQ(bad.decision, AutoFixDecision::BadJson);
+    EXPECT_EQ(bad.chain, standard);
+    auto missing = auto_fix_plan("{\"input_tp\" : \"-1\"}");
+    EXPECT_EQ(missing.decision, AutoFixDecision::NotANumber);
+    ASSERT_TRUE(missing.values);
+    EXPECT_EQ(missing.values->input_i, "N/A");
+    EXPECT_EQ(missing.values->target_offset, "0");
+    EXPECT_EQ(missing.chain, standard);
+    // Silence measures -inf, which loudnorm's second pass refuses.
+    auto silent = auto_fix_plan(analysis_output("-inf"));
+    EXPECT_EQ(silent.decision, AutoFixDecision::NotANumber);
+    EXPECT_EQ(silent.chain, standard);
+    // Texts that are not plain numbers never reach the filter graph.
+    auto injected = auto_fix_plan(analysis_output("-20:measured_LRA=1,volume=9"));
+    EXPECT_EQ(injected.chain, standard);
+    // A block with a closing brace right after the opening one is skipped.
+    auto later = auto_fix_plan("{}" + analysis_output("-20.00"));
+    EXPECT_EQ(later.decision, AutoFixDecision::Fine);
+}
+
+TEST(FxRecipes, NormalizeChain) {
+    std::optional<LoudnormValues> v;
+    EXPECT_EQ(normalize_chain(analysis_output("-23.40"), &v),
+              "loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-23.40" + MEASURED_TAIL);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->input_i, "-23.40");
+    EXPECT_EQ(normalize_chain("Conversion failed!\n"), "loudnorm=I=-16:TP=-1.5:LRA=11");
+    EXPECT_EQ(normalize_chain("{ not json }"), "loudnorm=I=-16:TP=-1.5:LRA=11");
+    EXPECT_EQ(normalize_chain(analysis_output("-inf")), "loudnorm=I=-16:TP=-1.5:LRA=11");
+}
+
+TEST(SpeedRecipes, FiltersAndCodecs) {
+    EXPECT_EQ(atempo_filter(1.25), "atempo=1.25");
+    EXPECT_EQ(atempo_filter(2.0), "atempo=2.0");
+    EXPECT_EQ(speed_pts(1.25), "0.800000*PTS");
+    EXPECT_EQ(speed_pts(1.5), "0.666667*PTS");
+    EXPECT_EQ(speed_pts(2.0), "0.500000*PTS");
+    EXPECT_EQ(speed_pts(1.0), "1.000000*PTS");
+    EXPECT_TRUE(speed_is_audio(".m4a"));
+    EXPECT_FALSE(speed_is_audio(".mkv"));
+    EXPECT_EQ(speed_segment_codec(".mp4"),
+              (Args{"-c:v", "libx264", "-preset", "fast", "-crf", "18", "-c:a", "aac", "-b:a", "256k"}));
+    EXPECT_EQ(speed_segment_codec(".mp3"), (Args{"-c:a", "libmp3lame", "-q:a", "2"}));
+    EXPECT_EQ(speed_join_codec(".mp4"), (Args{"-c:v", "copy", "-c:a", "aac", "-b:a", "256k"}));
+    EXPECT_EQ(speed_join_codec(".wav"), (Args{"-c:a", "pcm_s16le"}));
+    EXPECT_EQ(speed_join_codec(".flac"), (Args{"-c:a", "flac"}));
+}
+
+TEST(SpeedRecipes, PartsAndTheMiddlePiece) {
+    EXPECT_FALSE(speed_parts(0.1, 5, 60).before);
+    EXPECT_TRUE(speed_parts(0.11, 5, 60).before);
+    EXPECT_FALSE(speed_parts(1, 59.9, 60).after);
+    EXPECT_TRUE(speed_parts(1, 59.8, 60).after);
+    EXPECT_FALSE(speed_parts(1, 5, 0).after);
+    // The length limit is an input option: only the selection is read.
+    EXPECT_EQ(speed_middle_args("/t/w.mp4", 10.0, 40.0, 1.5, true, speed_segment_codec(".mp4"), "/t/m.mp4"),
+              (Args{"-y", "-ss", "10.0", "-t", "30.0", "-i", "/t/w.mp4", "-filter_complex",
+                    "[0:v]setpts=0.666667*PTS[v];[0:a]atempo=1.5[a]", "-map", "[v]", "-map", "[a]", "-c:v", "libx264",
+                    "-preset", "fast", "-crf", "18", "-c:a", "aac", "-b:a", "256k", "/t/m.mp4"}));
+    EXPECT_EQ(speed_middle_args("/t/w.mp3", 10.0, 20.0, 1.25, false, speed_segment_codec(".mp3"), "/t/m.mp3"),
+              (Args{"-y", "-ss", "10.0", "-t", "10.0", "-i", "/t/w.mp3", "-af", "atempo=1.25", "-c:a", "libmp3lame",
+                    "-q:a", "2", "/t/m.mp3"}));
+}
+
+TEST(FxRecipes, LoudnormKeepsTheInputSampleRate) {
+    const std::string err =
+        "Input #0, wav, from 'w.wav':\n  Duration: 00:00:06.00, bitrate: 1411 kb/s\n"
+        "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 44100 Hz, 2 channels, s16, 1411 kb/s\n"
+        "Stream mapping:\n  Stream #0:0 -> #0:0 (pcm_s16le (native) -> pcm_s16le (native))\n";
+    EXPECT_EQ(input_sample_rate(err), 44100);
+    EXPECT_EQ(input_sample_rate("  Stream #0:1(und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo, fltp"),
+              48000);
+    EXPECT_EQ(input_sample_rate("Conversion failed!"), std::nullopt);
+    EXPECT_EQ(keep_sample_rate("loudnorm=I=-16:TP=-1.5:LRA=11", 44100),
+              "loudnorm=I=-16:TP=-1.5:LRA=11,aresample=44100");
+    EXPECT_EQ(keep_sample_rate("loudnorm=I=-16:TP=-1.5:LRA=11", std::nullopt), "loudnorm=I=-16:TP=-1.5:LRA=11");
+}

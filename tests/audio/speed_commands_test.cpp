@@ -1,0 +1,128 @@
+// Speed change on real media: only the selection gets shorter, its pitch
+// stays, and what follows it is the same sound as before.
+#include <wx/msgdlg.h>
+
+#include "audio/fx_support.hpp"
+#include "support/dialogs.hpp"
+
+using namespace fx_support;
+
+namespace {
+
+class SpeedTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        dir = scratch_dir("speed");
+    }
+    bool wait_status(const std::string& text) {
+        bool ok = pump_until([&] { return status_of(*frame) == text; }, std::chrono::seconds(120));
+        if (!ok) ADD_FAILURE() << "status is \"" << status_of(*frame) << "\", waited for \"" << text << "\"";
+        return ok;
+    }
+    std::string undo_label() { return u8(frame->GetMenuBar()->FindItem(frame->id_undo)->GetItemLabel()); }
+    fs::path work() const { return frame->filepath; }
+
+    fs::path dir;
+    wxCommandEvent ev;
+};
+
+}  // namespace
+
+TEST_F(SpeedTest, OnePointFiveTimesShortensOnlyTheSelection) {
+    // 300 Hz to 10 s, 1000 Hz to 20 s, 2500 Hz after.
+    for (std::string name : {"t.mp3", "t.wav", "t.flac", "t.m4a", "c.mp4"}) {
+        SCOPED_TRACE(name);
+        frame->_load(make_tones(dir, name, name == "c.mp4", 30).string());
+        const std::string before = bytes_of(work());
+        const double len = frame->duration.value_or(0);
+        frame->marker_in = 10.0;
+        frame->marker_out = 20.0;
+        sounds.tones.clear();
+        frame->on_speed(ev, 1.5);
+        ASSERT_TRUE(wait_status("Ubrzavanje 1.5x završeno. Izmene primenjene."));
+        // A copied picture is cut at its key frames.
+        const double slack = name == "c.mp4" ? 0.35 : 0.25;
+        EXPECT_NEAR(frame->duration.value_or(0), len - 10.0 / 3.0, slack);
+        EXPECT_NEAR(probe_duration(work()).value_or(0), len - 10.0 / 3.0, slack);
+        EXPECT_EQ(label_text(frame->lbl_duration), "Trajanje: " + std::string("00:00:26"));
+        EXPECT_EQ(tone_at(work(), 5.0), LOW);
+        EXPECT_EQ(tone_at(work(), 13.0), MID) << "the sped-up stretch keeps its pitch";
+        EXPECT_EQ(tone_at(work(), 17.5), HIGH) << "what followed the selection follows it still";
+        EXPECT_EQ(tone_at(work(), 25.5), HIGH);
+        EXPECT_EQ(frame->marker_in, 10.0) << "the markers stay where they were";
+        EXPECT_TRUE(frame->modified);
+        EXPECT_FALSE(frame->_obrada_u_toku);
+        EXPECT_EQ(sounds.tones, (std::vector<std::pair<int, int>>{{880, 100}, {1000, 200}}));
+        EXPECT_EQ(undo_label(), "&Poništi: Ubrzavanje 1.5x\tCtrl+Z");
+        EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+        frame->on_undo(ev);
+        EXPECT_TRUE(bytes_of(work()) == before);
+        EXPECT_NEAR(frame->duration.value_or(0), len, 0.01);
+    }
+}
+
+TEST_F(SpeedTest, WholeFileAndNormalSpeed) {
+    frame->_load(make_media(dir, "w.wav", {"sine=f=440:d=4"}).string());
+    frame->on_speed(ev, 2.0);
+    ASSERT_TRUE(wait_status("Ubrzavanje 2.0x završeno. Izmene primenjene."));
+    EXPECT_NEAR(probe_duration(work()).value_or(0), 2.0, 0.05);
+    EXPECT_NEAR(frame->duration.value_or(0), 2.0, 0.05);
+    EXPECT_EQ(undo_label(), "&Poništi: Ubrzavanje 2.0x\tCtrl+Z");
+    EXPECT_EQ(frame->marker_in, 0.0);
+    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+
+    frame->marker_in.reset();
+    frame->marker_out.reset();
+    frame->on_speed(ev, 1.0);
+    ASSERT_TRUE(wait_status("Brzina vraćena na normalnu. Izmene primenjene."));
+    EXPECT_NEAR(probe_duration(work()).value_or(0), 2.0, 0.05);
+    EXPECT_EQ(undo_label(), "&Poništi: Normalna brzina\tCtrl+Z");
+
+    frame->on_speed(ev, 1.25);
+    ASSERT_TRUE(wait_status("Ubrzavanje 1.25x završeno. Izmene primenjene."));
+    EXPECT_NEAR(probe_duration(work()).value_or(0), 1.6, 0.05);
+    EXPECT_EQ(undo_label(), "&Poništi: Ubrzavanje 1.25x\tCtrl+Z");
+}
+
+TEST_F(SpeedTest, RefusalsAndAFailedChainLeaveNothingBehind) {
+    frame->on_speed(ev, 1.5);
+    EXPECT_EQ(status_of(*frame), "Nema otvorene datoteke.");
+
+    frame->_load(make_tones(dir, "r.mp3", false, 20).string());
+    frame->marker_in = 5.0;
+    frame->marker_out = 4.0;
+    const size_t entries = frame->_undo_stek.size();
+    frame->on_speed(ev, 1.5);
+    EXPECT_EQ(status_of(*frame), "Početni marker mora biti pre završnog.");
+    EXPECT_EQ(frame->_undo_stek.size(), entries);
+
+    frame->marker_in = 5.0;
+    frame->marker_out = 10.0;
+    frame->on_speed(ev, 2.0);
+    ASSERT_TRUE(frame->_obrada_u_toku);
+    frame->_status("x", false);
+    frame->on_speed(ev, 1.5);
+    EXPECT_EQ(status_of(*frame), "Sačekajte da se završi obrada u toku.");
+    frame->on_boost(ev);
+    EXPECT_EQ(status_of(*frame), "Sačekajte da se završi obrada u toku.");
+    ASSERT_TRUE(wait_status("Ubrzavanje 2.0x završeno. Izmene primenjene."));
+    EXPECT_NEAR(frame->duration.value_or(0), 17.5, 0.2);
+
+    // A file that is no media: the chain fails, the pieces go.
+    fs::path bad = dir / "bad.mp3";
+    ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
+    frame->_load(bad.string());
+    frame->duration = 30.0;
+    frame->marker_in = 10.0;
+    frame->marker_out = 20.0;
+    const std::string bad_bytes = bytes_of(work());
+    {
+        wxTEST_DIALOG(frame->on_speed(ev, 1.5);
+                      ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
+                      , wxExpectModal<wxMessageDialog>(wxID_OK));
+    }
+    EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
+    EXPECT_TRUE(bytes_of(work()) == bad_bytes);
+    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+}
