@@ -288,6 +288,8 @@ void MainFrame::_bind_keys() {
     // first; the table serves the rest (Alt+Shift+1).
     wxAcceleratorEntry entries[] = {
         {wxACCEL_ALT | wxACCEL_SHIFT, '1', id_shrink_file},
+        // GTK reports Alt+Shift+1 by its shifted character.
+        {wxACCEL_ALT | wxACCEL_SHIFT, '!', id_shrink_file},
         {wxACCEL_ALT | wxACCEL_SHIFT, '2', id_brightness},
         {wxACCEL_ALT | wxACCEL_SHIFT, '3', id_crop_auto},
         {wxACCEL_ALT | wxACCEL_SHIFT, '7', id_stabilize},

@@ -172,7 +172,7 @@ void MainFrame::on_dodaj_tisinu(wxCommandEvent&) {
                                              : editing::paste_before_args(src, pos, before),
                                   pos, true});
             pieces.push_back({pause,
-                              audio_file ? audio::pause_audio_args(sound, length, codec, pause)
+                              audio_file ? audio::pause_audio_args(sound, length, audio::pause_codec(ext, sound, codec), pause)
                                          : audio::pause_video_args(sound, picture, length, codec, pause),
                               length, false});
             if (plan.after)

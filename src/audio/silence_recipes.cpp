@@ -59,6 +59,13 @@ bool layout_name(const std::string& s) {
     });
 }
 
+// A codec or sample format name ("pcm_s24le", "s32").
+bool word(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
 }  // namespace
 
 double slider_seconds(int v) { return v / 100.0; }
@@ -122,8 +129,9 @@ std::optional<double> edge_cut_end(const EdgeTrim& p, double duration) {
 }
 
 Args sound_probe_args(const std::string& src) {
-    return {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=sample_rate,channel_layout",
-            "-of", "csv=p=0", path_arg(src)};
+    return {"-v", "error", "-select_streams", "a:0", "-show_entries",
+            "stream=codec_name,sample_fmt,sample_rate,channels,channel_layout", "-of", "default=noprint_wrappers=1",
+            path_arg(src)};
 }
 
 Args picture_probe_args(const std::string& src) {
@@ -133,25 +141,45 @@ Args picture_probe_args(const std::string& src) {
 
 SoundParams parse_sound_probe(const std::string& output) {
     SoundParams s;
-    auto f = split_commas(first_line(output));
-    if (all_digits(trim(f[0]))) s.rate = trim(f[0]);
-    if (f.size() > 1) {
-        std::string l = trim(f[1]);
-        if (!l.empty()) {
-            if (l.find("stereo") != std::string::npos || l == "2" || l == "2c") {
-                s.layout = "stereo";
-            } else if (l == "mono" || l == "1" || l == "1c") {
-                s.layout = "mono";
-            } else if (layout_name(l) && l != "unknown") {
-                // A pause with fewer channels than the track would not join
-                // with it: 5.1 gets a 5.1 pause.
-                s.layout = l;
-            } else {
-                s.layout = "mono";
-            }
-        }
+    std::string rate, channels, layout;
+    size_t from = 0;
+    while (from < output.size()) {
+        size_t nl = output.find('\n', from);
+        std::string line = trim(output.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        from = nl == std::string::npos ? output.size() : nl + 1;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq), value = trim(line.substr(eq + 1));
+        if (key == "sample_rate" && rate.empty()) rate = value;
+        if (key == "channels" && channels.empty()) channels = value;
+        if (key == "channel_layout" && layout.empty()) layout = value;
+        if (key == "sample_fmt" && s.sample_fmt.empty() && word(value)) s.sample_fmt = value;
+        if (key == "codec_name" && s.codec.empty() && word(value)) s.codec = value;
+    }
+    if (all_digits(rate)) s.rate = rate;
+    if (layout.find("stereo") != std::string::npos || layout == "2" || layout == "2c") {
+        s.layout = "stereo";
+    } else if (layout == "mono" || layout == "1" || layout == "1c") {
+        s.layout = "mono";
+    } else if (layout_name(layout) && layout != "unknown") {
+        // A pause with fewer channels than the track would not join with
+        // it: 5.1 gets a 5.1 pause.
+        s.layout = layout;
+    } else if (all_digits(channels) && channels.size() < 3) {
+        // No layout named (a WAV without a channel mask): the count decides.
+        const int n = std::stoi(channels);
+        if (n == 1) s.layout = "mono";
+        else if (n == 2) s.layout = "stereo";
+        else if (n > 2) s.layout = channels + "c";
     }
     return s;
+}
+
+Args pause_codec(const std::string& ext, const SoundParams& s, const Args& codec) {
+    if (ext == ".wav" && s.codec.rfind("pcm_", 0) == 0) return {"-vn", "-c:a", s.codec};
+    Args a = codec;
+    if (ext == ".flac" && (s.sample_fmt == "s16" || s.sample_fmt == "s32")) append(a, {"-sample_fmt", s.sample_fmt});
+    return a;
 }
 
 PictureParams parse_picture_probe(const std::string& output) {

@@ -61,6 +61,8 @@ std::string one_decimal(double x);
 struct SoundParams {
     std::string rate = "44100";
     std::string layout = "stereo";
+    std::string sample_fmt;  // "" when unknown
+    std::string codec;       // "" when unknown
 };
 struct PictureParams {
     std::string width = "1280";
@@ -70,10 +72,15 @@ struct PictureParams {
 // The probes' argument lists (without the executable).
 Args sound_probe_args(const std::string& src);
 Args picture_probe_args(const std::string& src);
-// Reading the probes' "csv=p=0" output; what is not usable keeps the default.
+// Reading the probes' output; what is not usable keeps the default. The
+// sound probe prints "key=value" lines (codec, sample format, rate, channels
+// and layout): a pause joins the track only in its very format.
 SoundParams parse_sound_probe(const std::string& output);
 PictureParams parse_picture_probe(const std::string& output);
 
+// The encoder of a pause in a sound file of extension `ext`: `codec`, but a
+// WAV keeps its own PCM format and a FLAC its sample format.
+Args pause_codec(const std::string& ext, const SoundParams& s, const Args& codec);
 // The pause in a sound file: digital silence in the working copy's own
 // encoding (`codec`), sample rate and channel layout, so the pieces join
 // as one stream.
