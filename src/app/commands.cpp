@@ -64,6 +64,7 @@ void MainFrame::_build_menu() {
     on(id_saveas, &MainFrame::on_save_as);
     datoteka->AppendSeparator();
     _mi(datoteka, id_shrink_file, "Smanji &veličinu fajla\tAlt+Shift+1");
+    on(id_shrink_file, &MainFrame::on_shrink);
     datoteka->AppendSeparator();
     _mi(datoteka, id_close, "&Zatvori fajl\tCtrl+W");
     on(id_close, &MainFrame::on_close_file);
@@ -159,7 +160,9 @@ void MainFrame::_build_menu() {
     // 7. Tišine.
     auto* tisine = new wxMenu();
     _mi(tisine, id_dodaj_tisinu, "Dodaj &tišinu  [Ctrl+Shift+O]");
+    on(id_dodaj_tisinu, &MainFrame::on_dodaj_tisinu);
     _mi(tisine, id_ukloni_tisinu, "Uk&loni tišinu  [Ctrl+Shift+G]");
+    on(id_ukloni_tisinu, &MainFrame::on_ukloni_tisinu);
     _submenu(bar, tisine, "&Tišine");
 
     // 8. Puštanje.
@@ -248,6 +251,7 @@ void MainFrame::_build_menu() {
     }
     audio->AppendSeparator();
     _mi(audio, id_extract, "I&zvuci zvuk\tCtrl+Shift+0");
+    on(id_extract, &MainFrame::on_extract_audio);
     audio->AppendSeparator();
 
     _mi(audio, id_fadeout, "Postepeno &utišaj\tCtrl+Shift+U");
@@ -262,6 +266,7 @@ void MainFrame::_build_menu() {
     audio->AppendSeparator();
 
     _mi(audio, id_auto_trim, "&Auto-trim tišine na ivicama  [Ctrl+Shift+W]");
+    on(id_auto_trim, &MainFrame::on_auto_trim);
     _submenu(bar, audio, "&Audio efekti");
 
     // 11. Video efekti.
@@ -319,6 +324,8 @@ void MainFrame::_bind_keys() {
     // first; the table serves the rest (Alt+Shift+1).
     wxAcceleratorEntry entries[] = {
         {wxACCEL_ALT | wxACCEL_SHIFT, '1', id_shrink_file},
+        // GTK reports Alt+Shift+1 by its shifted character.
+        {wxACCEL_ALT | wxACCEL_SHIFT, '!', id_shrink_file},
         {wxACCEL_ALT | wxACCEL_SHIFT, '2', id_brightness},
         {wxACCEL_ALT | wxACCEL_SHIFT, '3', id_crop_auto},
         {wxACCEL_ALT | wxACCEL_SHIFT, '7', id_stabilize},
@@ -365,6 +372,11 @@ int key_of(int code) {
     }
     if (code >= 'a' && code <= 'z') return code - 'a' + 'A';
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return code;
+    // With Shift held the toolkit may report a digit key by its shifted
+    // character (US layout: Ctrl+Shift+0 comes as ')').
+    static constexpr char shifted[] = ")!@#$%^&*(";
+    for (int d = 0; d < 10; ++d)
+        if (code == shifted[d]) return '0' + d;
     return -1;  // nothing the hook handles
 }
 
@@ -434,6 +446,11 @@ void MainFrame::_on_key(wxKeyEvent& event) {
 
         // speed, silences, extraction
         case KeyCmd::Speed: on_speed(ev, action.number); return;
+
+        case KeyCmd::ExtractAudio: on_extract_audio(ev); return;
+        case KeyCmd::DodajTisinu: on_dodaj_tisinu(ev); return;
+        case KeyCmd::UkloniTisinu: on_ukloni_tisinu(ev); return;
+        case KeyCmd::AutoTrim: on_auto_trim(ev); return;
 
         // video effects, zoom, background image
 

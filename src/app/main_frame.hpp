@@ -335,6 +335,16 @@ public:
     // times faster, its pitch kept.
     void on_speed(wxCommandEvent& event, double factor);
 
+    // Silences (audio/silence_commands.cpp): the silent edges, a pause at the
+    // cursor, the pauses of the whole file.
+    void on_auto_trim(wxCommandEvent& event);
+    void on_dodaj_tisinu(wxCommandEvent& event);
+    void on_ukloni_tisinu(wxCommandEvent& event);
+    // Extraction of the sound and a smaller copy (audio/extract_commands.cpp):
+    // exports that leave the document as it is.
+    void on_extract_audio(wxCommandEvent& event);
+    void on_shrink(wxCommandEvent& event);
+
     // ---- video effects, zoom, background image (video/) -------------------
 
     // ---- text, audio bed, subtitles (video/) ------------------------------

@@ -1,0 +1,264 @@
+// The silence commands: trimming the silent edges of the whole file,
+// inserting a pause at the cursor, and removing every pause.
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/main_frame.hpp"
+#include "app/slider_dialog.hpp"
+#include "app/wx_text.hpp"
+#include "audio/silence_recipes.hpp"
+#include "editing/cut_recipes.hpp"
+#include "editing/job_chain.hpp"
+#include "i18n/catalogue.hpp"
+#include "i18n/text_format.hpp"
+#include "media/encoding.hpp"
+#include "media/ffmpeg_tools.hpp"
+#include "media/job_runner.hpp"
+#include "media/texts.hpp"
+#include "platform/gui_post.hpp"
+#include "platform/process.hpp"
+#include "platform/temp_files.hpp"
+
+namespace {
+
+std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
+
+// A probe's output, or "" when it cannot run or takes longer than 15 s.
+std::string probe_output(const std::string& probe, const audio::Args& args) {
+    std::vector<std::string> argv{probe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = platform::run_capture(argv, std::chrono::seconds(15));
+    if (!r.started || r.timed_out) return "";
+    return r.out;
+}
+
+SliderDialogSpec pause_length_dialog(double pos) {
+    SliderDialogSpec s;
+    s.title = t("Dodaj tišinu");
+    s.size = wxSize(440, 260);
+    s.prompts = {fmt(t("Pozicija: {0}"), seconds_to_hms(pos)), t("Trajanje tišine u sekundama (0.01 do 60.00):")};
+    s.slider_name = t("Trajanje tišine");
+    s.min = audio::PAUSE_SLIDER_MIN;
+    s.max = audio::PAUSE_SLIDER_MAX;
+    s.value = audio::PAUSE_SLIDER_DEFAULT;
+    s.line_step = 1;
+    s.page_step = 100;
+    s.field_text = "Odabrano: 1.00 s";
+    s.value_text = [](int v) { return fmt(t("Trajanje tišine: {0}"), audio::slider_value_words(v)); };
+    s.ok_label = t("Dodaj");
+    s.ok_colour = wxColour(0, 153, 76);
+    s.cancel_label = t("Otkaži");
+    return s;
+}
+
+SliderDialogSpec min_pause_dialog() {
+    SliderDialogSpec s;
+    s.title = t("Ukloni tišinu");
+    s.size = wxSize(460, 260);
+    s.prompts = {t("Minimalno trajanje tišine za uklanjanje u sekundama (0.01 do 60.00):")};
+    s.slider_name = t("Minimalno trajanje tišine");
+    s.min = audio::PAUSE_SLIDER_MIN;
+    s.max = audio::PAUSE_SLIDER_MAX;
+    s.value = audio::PAUSE_SLIDER_DEFAULT;
+    s.line_step = 1;
+    s.page_step = 100;
+    s.field_text = "Odabrano: 1.0 sekundi";
+    s.value_text = [](int v) { return fmt(t("Minimalno trajanje tišine: {0}"), audio::slider_value_words(v)); };
+    s.ok_label = t("Ukloni");
+    s.ok_colour = wxColour(180, 0, 0);
+    s.cancel_label = t("Otkaži");
+    return s;
+}
+
+}  // namespace
+
+void MainFrame::on_auto_trim(wxCommandEvent&) {
+    if (_odbij_bez_fajla()) return;
+    if (!ffmpeg_path()) {
+        _status(t("FFmpeg nije pronađen."), true, "greska");
+        return;
+    }
+    if (_odbij_ako_radi()) return;
+    _zaustavi_pregled();
+    _napravi_backup(t("Auto-trim tišine"));
+    _ton(880, 100);
+    gauge->SetValue(0);
+    lbl_progress->SetLabel(wxs(t("Analiza tišine…")));
+    const double dur = duration.value_or(0.0);
+    const std::string src = filepath;
+    const std::string ext = lower_ext(editing::path_ext(src));
+    const bool audio_file = is_audio_ext(ext);
+    const auto gen = _generacija;
+    _obrada_u_toku = true;
+    run_ffmpeg(
+        audio::edge_detect_args(src),
+        // A failed detection prints no silences: nothing is trimmed.
+        [this, gen, dur, src, ext, audio_file](int, const std::string& err) {
+            if (!_kraj_obrade(gen)) return;
+            const auto p = audio::edge_trim_points(audio::silence_numbers(err, "silence_start:", true),
+                                                   audio::silence_numbers(err, "silence_end:", true), dur);
+            if (audio::edge_trim_nothing(p, dur)) {
+                _progress_done();
+                _status(t("Nema tišine za uklanjanje na ivicama."));
+                return;
+            }
+            lbl_progress->SetLabel(wxs(t("Uklanjam tišinu…")));
+            const auto codec = audio_file ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, false);
+            const std::string result = fresh(ext);
+            editing::Chain c;
+            c.steps.push_back({audio::edge_cut_args(src, p, audio_file, codec, result), {}, p.end - p.start});
+            c.result = result;
+            c.done = [this, p, dur](const std::string&) {
+                _osvezi_trajanje();
+                modified = true;
+                _ton(1000, 200);
+                std::string report;
+                if (auto s = audio::edge_cut_start(p)) report = fmt(t("Početak: -{0}s."), audio::one_decimal(*s)) + " ";
+                if (auto e = audio::edge_cut_end(p, dur)) report += fmt(t("Kraj: -{0}s."), audio::one_decimal(*e));
+                while (!report.empty() && report.back() == ' ') report.pop_back();
+                _status(fmt(t("Auto-trim završen. {0}"), report));
+            };
+            _pokreni_lanac(std::move(c));
+        },
+        [this](const std::string& line) { _log_ui(line); }, std::nullopt, {}, alive_token());
+}
+
+void MainFrame::on_dodaj_tisinu(wxCommandEvent&) {
+    if (_odbij_bez_fajla()) return;
+    if (_odbij_ako_radi()) return;
+    const double pos = _play_pos;
+    const double dur = duration.value_or(0.0);
+    int v = 0;
+    {
+        SliderDialog dlg(this, pause_length_dialog(pos));
+        if (dlg.ShowModal() != wxID_OK) return;
+        v = dlg.value();
+    }
+    if (_odbij_ako_radi()) return;
+    const double length = audio::slider_seconds(v);
+    _napravi_backup(t("Dodavanje tišine"));
+    _ton(880, 100);
+    gauge->SetValue(0);
+    lbl_progress->SetLabel(wxs(t("Dodavanje tišine…")));
+    const std::string src = filepath;
+    const std::string ext = lower_ext(editing::path_ext(src));
+    const bool audio_file = is_audio_ext(ext);
+    const auto gen = _generacija;
+    _obrada_u_toku = true;
+
+    // The probes (and the quality probe of the encoder) run beside the
+    // window, so it keeps answering keys and the screen reader meanwhile.
+    std::thread([this, owner = alive_token(), gen, src, ext, audio_file, pos, dur, length] {
+        const std::string probe = ffprobe_path().value_or("ffprobe");
+        const auto sound = audio::parse_sound_probe(probe_output(probe, audio::sound_probe_args(src)));
+        audio::PictureParams picture;
+        if (!audio_file) picture = audio::parse_picture_probe(probe_output(probe, audio::picture_probe_args(src)));
+        const auto codec = kodek_za_ext(ext, audio_file ? "22" : crf_for_source(src), false);
+        platform::post_to_gui(owner, [this, gen, src, ext, audio_file, pos, dur, length, sound, picture, codec] {
+            if (!_kraj_obrade(gen)) return;
+            const auto plan = editing::paste_plan(pos, dur);
+            const std::string before = fresh(ext), pause = fresh(ext), after = fresh(ext), list = fresh(".txt");
+            // Sound: the parts around the pause are cut losslessly and the
+            // pause is made in the same encoding, so the join copies them
+            // (Ogg Vorbis pieces carry their own set-up headers: re-encoded).
+            const auto copy = editing::audio_copy_args(ext);
+            std::vector<editing::SplicePiece> pieces;
+            if (plan.before)
+                pieces.push_back({before,
+                                  audio_file ? editing::part_before_args(src, pos, copy, before)
+                                             : editing::paste_before_args(src, pos, before),
+                                  pos, true});
+            pieces.push_back({pause,
+                              audio_file ? audio::pause_audio_args(sound, length, audio::pause_codec(ext, sound, codec), pause)
+                                         : audio::pause_video_args(sound, picture, length, codec, pause),
+                              length, false});
+            if (plan.after)
+                pieces.push_back({after, editing::part_after_args(src, pos, audio_file ? copy : codec, after),
+                                  dur - pos, true});
+            const auto join = audio_file && ext != ".ogg" ? copy : codec;
+            auto lanac = editing::splice_chain(pieces, list, join, fresh(ext));
+            lanac.done = [this](const std::string&) {
+                _osvezi_trajanje();
+                modified = true;
+                _ton(1000, 200);
+                _status(t("Tišina dodana."));
+            };
+            _pokreni_lanac(std::move(lanac));
+        });
+    }).detach();
+}
+
+void MainFrame::on_ukloni_tisinu(wxCommandEvent&) {
+    if (_odbij_bez_fajla()) return;
+    if (_odbij_ako_radi()) return;
+    int v = 0;
+    {
+        SliderDialog dlg(this, min_pause_dialog());
+        if (dlg.ShowModal() != wxID_OK) return;
+        v = dlg.value();
+    }
+    const double min_pause = audio::slider_seconds(v);
+    if (!ffmpeg_path()) {
+        _status(t("FFmpeg nije pronađen."), true, "greska");
+        return;
+    }
+    if (_odbij_ako_radi()) return;
+    _zaustavi_pregled();
+    const double dur = duration.value_or(0.0);
+    gauge->SetValue(0);
+    lbl_progress->SetLabel(wxs(t("Analiza tišine…")));
+    _ton(880, 100);
+    const std::string src = filepath;
+    const std::string ext = lower_ext(editing::path_ext(src));
+    const auto gen = _generacija;
+    _obrada_u_toku = true;
+    run_ffmpeg(
+        audio::removal_detect_args(src, min_pause),
+        // A failed detection prints no pauses: nothing is removed.
+        [this, gen, dur, src, ext](int, const std::string& err) {
+            if (!_kraj_obrade(gen)) return;
+            const auto pauses = audio::pair_pauses(audio::silence_numbers(err, "silence_start:", false),
+                                                   audio::silence_numbers(err, "silence_end:", false));
+            if (pauses.empty()) {
+                _progress_done();
+                _status(t("Nije pronađena tišina duža od zadate vrednosti."));
+                return;
+            }
+            const auto kept = audio::kept_between_pauses(pauses, dur);
+            if (kept.empty()) {
+                _progress_done();
+                _status(t("Ceo fajl je tišina — ništa nije sačuvano."), true, "greska");
+                return;
+            }
+            _napravi_backup(t("Uklanjanje tišine"));
+            lbl_progress->SetLabel(wxs(fmt(t("Uklanjanje tišine iz {0} delova…"), kept.size())));
+            const std::string result = fresh(ext);
+            const double length = editing::ranges_length(kept);
+            editing::Chain c;
+            if (is_video_container_ext(ext)) {
+                // Picture and sound in one pass, so they stay in step.
+                c.steps.push_back(
+                    {editing::keep_ranges_args(src, kept, _kodek_za_ext(ext, src, false), result), {}, length});
+                c.result = result;
+            } else {
+                // Sound: one lossless run over the kept stretches (other files: a copy
+                // of every stream).
+                const editing::Args copy =
+                    is_audio_ext(ext) ? editing::audio_copy_args(ext) : editing::Args{"-c", "copy"};
+                c = editing::entries_chain(editing::keep_ranges_entries(src, kept, dur), fresh(".txt"), copy,
+                                           result, length);
+            }
+            const size_t removed = pauses.size();
+            c.done = [this, removed](const std::string&) {
+                _osvezi_trajanje();
+                modified = true;
+                _ton(1000, 200);
+                _status(fmt(t("Tišina uklonjena. Obrisano {0} tihih delova."), removed));
+            };
+            _pokreni_lanac(std::move(c));
+        },
+        [this](const std::string& line) { _log_ui(line); }, std::nullopt, {}, alive_token());
+}
