@@ -349,3 +349,22 @@ TEST_F(JoinKeysTest, KeysReachEachPosition) {
         wxTEST_DIALOG(press('D'), ExpectFileDialog("", wxID_CANCEL));
     }
 }
+
+TEST_F(JoinTest, VideoGuestOfAnotherSizeIsFittedToTheHost) {
+    open(make_tones(dir, "h.mp4", true, 4));
+    const fs::path guest = make_media(dir, "g.mp4",
+                                      {"testsrc2=size=320x240:rate=25:duration=2", "sine=frequency=1000:duration=2"},
+                                      {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-ar", "48000"});
+    platform::put_files_on_clipboard({guest.string()});
+    join_at("kraj");
+    ASSERT_EQ(status_of(*frame), done_status());
+    // The seams of a 10 frames/s picture may add up to two frames.
+    EXPECT_NEAR(frame->duration.value_or(0), 6.0, 0.25);
+    std::string out;
+    run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height", "-of",
+                 "csv=p=0", frame->filepath},
+                &out);
+    EXPECT_EQ(out.substr(0, out.find('\n')), "160,120");
+    EXPECT_EQ(tone_at(frame->filepath, 4.5), MID);
+    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+}
