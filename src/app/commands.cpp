@@ -112,13 +112,21 @@ void MainFrame::_build_menu() {
 
     // 3. Spajanje.
     auto* spajanje = new wxMenu();
+    auto spoji = [this](int id, const char* pozicija) {
+        Bind(wxEVT_MENU, [this, pozicija](wxCommandEvent& e) { on_spoji(e, pozicija); }, id);
+    };
     _mi(spajanje, id_spoji_marker_in, "Zalepi na &početni marker  [Ctrl+Shift+J]");
+    spoji(id_spoji_marker_in, "marker_in");
     _mi(spajanje, id_spoji_marker_out, "Zalepi na za&vršni marker  [Ctrl+Shift+H]");
+    spoji(id_spoji_marker_out, "marker_out");
     spajanje->AppendSeparator();
     _mi(spajanje, id_spoji_pocetak, "Zalepi na &početak datoteke  [Ctrl+Shift+B]");
+    spoji(id_spoji_pocetak, "pocetak");
     _mi(spajanje, id_spoji_kraj, "Zalepi na &kraj datoteke  [Ctrl+Shift+K]");
+    spoji(id_spoji_kraj, "kraj");
     spajanje->AppendSeparator();
     _mi(spajanje, id_spoji_vise, "Spoji više datoteka u jednu  [Ctrl+Shift+D]");
+    on(id_spoji_vise, &MainFrame::on_spoji_vise);
     _submenu(bar, spajanje, "&Spajanje");
 
     // 4. Ubacivanje.
@@ -457,6 +465,8 @@ void MainFrame::_on_key(wxKeyEvent& event) {
         // text, audio bed, subtitles
 
         // joining
+        case KeyCmd::Spoji: on_spoji(ev, action.target); return;
+        case KeyCmd::SpojiVise: on_spoji_vise(ev); return;
 
         // help and language
 

@@ -350,6 +350,16 @@ public:
     // ---- text, audio bed, subtitles (video/) ------------------------------
 
     // ---- joining (join/) -------------------------------------------------
+    // Inserts the copied segment, or else the first file copied in a file
+    // manager, at "marker_in", "marker_out", "pocetak" or "kraj" (any other
+    // word); the working copy is replaced (join/join_commands.cpp).
+    void on_spoji(wxCommandEvent& event, const std::string& pozicija);
+    // Joins two or more chosen files, in the order given, into a new file.
+    void on_spoji_vise(wxCommandEvent& event);
+    // The same from the chosen inputs on: the output dialog and the join.
+    void _spoji_vise(const std::vector<std::string>& ulazi);
+    // The first file on the system clipboard, or "".
+    std::string _clipboard_fajl();
 
     // ---- help and language (help/, i18n/) --------------------------------
 
