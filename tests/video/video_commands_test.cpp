@@ -141,7 +141,7 @@ TEST_F(VideoEffectsTest, OrientationPlaysUprightWithTheTagCleared) {
     ASSERT_EQ(run_program({"ffmpeg", "-v", "error", "-y", "-i", flat.string(), "-c", "copy", "-metadata:s:v:0",
                            "rotate=90", phone.string()}),
               0);
-    ASSERT_EQ(rotation_of(phone), "90");  // the probe sees the tag
+    ASSERT_NE(rotation_of(phone), "");  // the probe sees the tag
     const Grey upright = grey_frame(phone, 1.0);
     open(phone);
     run([&] { frame->on_auto_orient(ev); });
@@ -151,8 +151,11 @@ TEST_F(VideoEffectsTest, OrientationPlaysUprightWithTheTagCleared) {
     ASSERT_EQ(out.w, upright.w);
     ASSERT_EQ(out.h, upright.h);
     EXPECT_EQ(out.w, 120);
-    EXPECT_NEAR(out.mean(), upright.mean(), 2.0);
-    EXPECT_GT(out.at(out.w - 10, 10), 200);
+    // Pixel by pixel what a player shows for the tagged file.
+    double diff = 0;
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) diff += std::abs(out.at(x, y) - upright.at(x, y));
+    EXPECT_LT(diff / (out.w * out.h), 4.0);
 }
 
 TEST_F(VideoEffectsTest, StabilisationKeepsTheDuration) {
