@@ -108,6 +108,7 @@ void MainFrame::_build_menu() {
     on(id_goto, &MainFrame::on_goto);
     uredjivanje->AppendSeparator();
     _mi(uredjivanje, id_uvecaj, "&Uvećaj označeno  [Alt+Shift+Z]");
+    on(id_uvecaj, &MainFrame::on_uvecaj);
     _submenu(bar, uredjivanje, "&Uređivanje");
 
     // 3. Spajanje.
@@ -132,6 +133,7 @@ void MainFrame::_build_menu() {
     // 4. Ubacivanje.
     auto* ubacivanje = new wxMenu();
     _mi(ubacivanje, id_dodaj_sliku, "Dodaj &sliku kao pozadinu  [Ctrl+Shift+I]");
+    on(id_dodaj_sliku, &MainFrame::on_dodaj_sliku);
     _mi(ubacivanje, id_dodaj_tekst, "Dodaj &tekst  [Ctrl+Shift+T]");
     _mi(ubacivanje, id_dodaj_audio, "Dodaj &audio podlogu  [Ctrl+Shift+P]");
     _mi(ubacivanje, id_dodaj_titl, "Dodaj &titlove  [Ctrl+Shift+F]");
@@ -280,13 +282,19 @@ void MainFrame::_build_menu() {
     // 11. Video efekti.
     auto* video = new wxMenu();
     _mi(video, id_brightness, "Auto &osvetljenje i kontrast\tAlt+Shift+2");
+    on(id_brightness, &MainFrame::on_brightness);
     _mi(video, id_crop_auto, "Ukloni &crne pruge\tAlt+Shift+3");
+    on(id_crop_auto, &MainFrame::on_crop_auto);
     _mi(video, id_stabilize, "&Stabilizacija slike\tAlt+Shift+7");
+    on(id_stabilize, &MainFrame::on_stabilize);
     _mi(video, id_auto_orient, "Automatski ispravi &orjentaciju\tAlt+Shift+8");
+    on(id_auto_orient, &MainFrame::on_auto_orient);
     video->AppendSeparator();
     _mi(video, id_rot90, "Rotacija &90 stepeni\tAlt+Shift+4");
     _mi(video, id_rot180, "Rotacija &180 stepeni\tAlt+Shift+5");
     _mi(video, id_rot270, "Rotacija &270 stepeni\tAlt+Shift+6");
+    for (auto [id, stepeni] : {std::pair{id_rot90, 90}, std::pair{id_rot180, 180}, std::pair{id_rot270, 270}})
+        Bind(wxEVT_MENU, [this, stepeni = stepeni](wxCommandEvent& e) { on_rotate(e, stepeni); }, id);
     _submenu(bar, video, "&Video efekti");
 
     // 12. Teme.
@@ -461,6 +469,16 @@ void MainFrame::_on_key(wxKeyEvent& event) {
         case KeyCmd::AutoTrim: on_auto_trim(ev); return;
 
         // video effects, zoom, background image
+        case KeyCmd::Brightness: on_brightness(ev); return;
+        case KeyCmd::CropAuto: on_crop_auto(ev); return;
+        case KeyCmd::Rotate: on_rotate(ev, static_cast<int>(action.number)); return;
+        case KeyCmd::Stabilize: on_stabilize(ev); return;
+        case KeyCmd::AutoOrient: on_auto_orient(ev); return;
+        case KeyCmd::Uvecaj:
+            _ton(660, 80);
+            on_uvecaj(ev);
+            return;
+        case KeyCmd::DodajSliku: on_dodaj_sliku(ev); return;
 
         // text, audio bed, subtitles
 

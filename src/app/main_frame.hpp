@@ -346,6 +346,17 @@ public:
     void on_shrink(wxCommandEvent& event);
 
     // ---- video effects, zoom, background image (video/) -------------------
+    // Picture corrections (video/video_commands.cpp): the whole file, one
+    // re-encode, the sound copied; sound files are refused.
+    void on_brightness(wxCommandEvent& event);
+    void on_crop_auto(wxCommandEvent& event);
+    void on_rotate(wxCommandEvent& event, int stepeni);
+    void on_stabilize(wxCommandEvent& event);
+    void on_auto_orient(wxCommandEvent& event);
+    // Zoom of the selection (video/zoom_commands.cpp).
+    void on_uvecaj(wxCommandEvent& event);
+    // A still image as the picture (video/background_commands.cpp).
+    void on_dodaj_sliku(wxCommandEvent& event);
 
     // ---- text, audio bed, subtitles (video/) ------------------------------
 

@@ -4,6 +4,7 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,15 @@ namespace fs = std::filesystem;
 namespace {
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
 
+// The working copy no longer has the opened file's kind (a command moved it
+// to another extension, as a background image does with a sound file).
+bool vrsta_promenjena(const MainFrame& f) {
+    const std::string sufiks = MainFrame::_radna_kopija_sufiks(f.original_path);
+    const std::string& w = f.filepath;
+    if (w == f.original_path) return false;
+    return w.size() < sufiks.size() || w.compare(w.size() - sufiks.size(), sufiks.size(), sufiks) != 0;
+}
+
 std::string marker_text(const std::optional<double>& m) { return m ? num_text(*m) : std::string(); }
 
 // The export's temporary output beside the destination; a file of that name
@@ -38,13 +48,25 @@ std::string free_export_temp(const std::string& dest) {
 }
 }  // namespace
 
-void MainFrame::on_save(wxCommandEvent&) {
+void MainFrame::on_save(wxCommandEvent& event) {
     if (filepath.empty() || original_path.empty()) {
         _status(t("Nema otvorene datoteke."));
         return;
     }
     if (!modified) {
         _status(t("Nema izmena za čuvanje."));
+        return;
+    }
+    // The working copy may have become another kind of file (a sound file
+    // with a background image is an MP4 video now): its data never goes
+    // under the old name; the user saves it under a name of its own kind.
+    if (vrsta_promenjena(*this)) {
+        const std::string vrsta = lower_ext(editing::path_ext(filepath));
+        std::string naziv = vrsta.substr(vrsta.empty() ? 0 : 1);
+        for (char& c : naziv) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string ime = fs::path(original_path).stem().string() + vrsta;
+        _status(fmt(t("Radna kopija je sada {0} datoteka. Sačuvajte je kao {1}."), naziv, ime));
+        on_save_as(event);
         return;
     }
     std::string err;
@@ -67,7 +89,10 @@ void MainFrame::on_save_as(wxCommandEvent&) {
         _status(t("Nema otvorene datoteke."));
         return;
     }
-    const std::string ext = lower_ext(editing::path_ext(original_path));
+    // The working copy's own kind is the "same format" (it may differ from
+    // the opened file's, see on_save).
+    const bool promenjena = vrsta_promenjena(*this);
+    const std::string ext = lower_ext(editing::path_ext(promenjena ? filepath : original_path));
     std::string filters = t("Isti format") + " (*" + ext + ")|*" + ext;
     for (const char* f : {"MP4 (*.mp4)|*.mp4", "MKV (*.mkv)|*.mkv", "AVI (*.avi)|*.avi", "MOV (*.mov)|*.mov",
                           "WebM (*.webm)|*.webm", "MP3 (*.mp3)|*.mp3", "WAV (*.wav)|*.wav", "AAC (*.aac)|*.aac",
@@ -75,7 +100,7 @@ void MainFrame::on_save_as(wxCommandEvent&) {
         filters += std::string("|") + f;
     filters += "|" + t("Svi fajlovi") + "|*.*";
     const fs::path orig(original_path);
-    wxFileDialog dlg(this, wxs(t("Sačuvaj kao")), wxs(orig.parent_path().string()), wxs(orig.stem().string()),
+    wxFileDialog dlg(this, wxs(t("Sačuvaj kao")), wxs(orig.parent_path().string()), wxs(orig.stem().string() + (promenjena ? ext : "")),
                      wxs(filters), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return;
     const std::string dest = u8(dlg.GetPath());

@@ -36,6 +36,7 @@ void MainFrame::_napravi_backup(const std::string& opis, bool menja_fajl) {
         if (!editing::make_backup(filepath, bak) || !fs::exists(bak, ec)) return;
         e.fajl = bak;
     }
+    e.radna_kopija = filepath;
     e.marker_in = marker_in;
     e.marker_out = marker_out;
     e.greske = greske;
@@ -63,6 +64,7 @@ UndoEntry MainFrame::_primeni_stavku(const UndoEntry& stavka) {
         std::string bak = backup_path_for(filepath);
         if (editing::make_backup(filepath, bak) && fs::exists(bak, ec)) trenutno.fajl = bak;
     }
+    trenutno.radna_kopija = filepath;
     trenutno.marker_in = marker_in;
     trenutno.marker_out = marker_out;
     trenutno.greske = greske;
@@ -72,7 +74,13 @@ UndoEntry MainFrame::_primeni_stavku(const UndoEntry& stavka) {
 
     if (!stavka.fajl.empty() && fs::exists(stavka.fajl, ec)) {
         std::string err;
-        if (!editing::restore_backup(stavka.fajl, filepath, &err)) throw std::runtime_error(err);
+        // The snapshot's own name brings back the kind of document it was.
+        const std::string cilj = stavka.radna_kopija.empty() ? filepath : stavka.radna_kopija;
+        if (!editing::restore_backup(stavka.fajl, cilj, &err)) throw std::runtime_error(err);
+        if (cilj != filepath) {
+            if (filepath != original_path) platform::remove_quietly(filepath);
+            filepath = cilj;
+        }
     }
     marker_in = stavka.marker_in;
     marker_out = stavka.marker_out;

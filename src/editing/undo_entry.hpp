@@ -8,6 +8,9 @@
 
 struct UndoEntry {
     std::string fajl;  // backup of the working file; empty for a state-only snapshot
+    // The working copy's path at the snapshot: a command may move the
+    // working copy to a new name (a sound file that became an MP4 video).
+    std::string radna_kopija;
     std::optional<double> marker_in;
     std::optional<double> marker_out;
     std::vector<TimeSpan> greske;
