@@ -307,6 +307,14 @@ public:
     // ---- video effects, zoom, background image (video/) -------------------
 
     // ---- text, audio bed, subtitles (video/) ------------------------------
+    // Text burnt into the picture (video/text_commands.cpp).
+    void on_dodaj_tekst(wxCommandEvent& event);
+    // A bed of music under the whole sound (video/bed_commands.cpp).
+    void on_dodaj_audio(wxCommandEvent& event);
+    // Subtitle files burnt into the picture (video/subtitle_commands.cpp).
+    void on_dodaj_titl(wxCommandEvent& event);
+    // The rest of it once the files are chosen (several are merged).
+    void _dodaj_titl_fajlove(const std::vector<std::string>& paths);
 
     // ---- joining (join/) -------------------------------------------------
 
