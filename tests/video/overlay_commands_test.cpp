@@ -154,7 +154,7 @@ TEST_F(OverlayTest, TextRefusalsAndCancelChangeNothing) {
     open(grey_video("clip.mp4", 1));
     const std::string bytes = bytes_of(frame->filepath);
     frame->lbl_status->SetLabel("");
-    wxTEST_DIALOG(frame->on_dodaj_tekst(ev), wxExpectModal<overlay::TextDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(frame->on_dodaj_tekst(ev), ExpectDo<overlay::TextDialog>([](overlay::TextDialog*) { return wxID_CANCEL; }));
     EXPECT_EQ(status_of(*frame), "");
     wxTEST_DIALOG(frame->on_dodaj_tekst(ev), ExpectDo<overlay::TextDialog>([](overlay::TextDialog* d) {
                       d->txt->SetValue(" \n\t ");
@@ -203,7 +203,7 @@ TEST_F(OverlayTest, SubtitlesFromTwoFilesMergeAndFailureLeavesNothing) {
     const fs::path a = write("a.srt", "1\n00:00:00,000 --> 00:00:01,000\nPrvi\n");
     const fs::path b = write("b.srt", "1\n00:00:02,000 --> 00:00:03,000\nDrugi\n");
     wxTEST_DIALOG(frame->_dodaj_titl_fajlove({a.string(), b.string()}),
-                  wxExpectModal<overlay::SubtitleDialog>(wxID_OK));
+                  ExpectDo<overlay::SubtitleDialog>([](overlay::SubtitleDialog*) { return wxID_OK; }));
     ASSERT_TRUE(wait_status("Titl dodat."));
     EXPECT_GT(max_diff(before, gray_frame(frame->filepath, 0.5), 120, 240), 60);
     EXPECT_LT(max_diff(before, gray_frame(frame->filepath, 1.5), 0, 240), 24);
@@ -216,7 +216,7 @@ TEST_F(OverlayTest, SubtitlesFromTwoFilesMergeAndFailureLeavesNothing) {
     {
         wxTEST_DIALOG(frame->_dodaj_titl_fajlove({bad.string()});
                       ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
-                      , wxExpectModal<overlay::SubtitleDialog>(wxID_OK), wxExpectModal<wxMessageDialog>(wxID_OK));
+                      , ExpectDo<overlay::SubtitleDialog>([](overlay::SubtitleDialog*) { return wxID_OK; }), wxExpectModal<wxMessageDialog>(wxID_OK));
     }
     EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
     EXPECT_TRUE(bytes_of(frame->filepath) == bytes);
@@ -262,7 +262,7 @@ TEST_F(OverlayTest, BedUnderVideoWithBlackLeadInAndCancelTakesNothing) {
     open(grey_video("clip.mp4", 3));
     const fs::path bed = make_media(dir, "bed.mp3", {"sine=frequency=300:sample_rate=44100:duration=10"});
     wxTEST_DIALOG(frame->on_dodaj_audio(ev), ExpectFileDialog(wxs(bed.string())),
-                  wxExpectModal<overlay::BedDialog>(wxID_CANCEL));
+                  ExpectDo<overlay::BedDialog>([](overlay::BedDialog*) { return wxID_CANCEL; }));
     EXPECT_TRUE(frame->_undo_stek.empty());
     EXPECT_FALSE(frame->_obrada_u_toku);
 

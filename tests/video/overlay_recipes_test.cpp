@@ -127,7 +127,7 @@ TEST(OverlayDecoding, Utf8ThenCodePage1250) {
 
 TEST(OverlayDecoding, LoadedFilesAreTrimmedAndJoined) {
     EXPECT_EQ(join_loaded_texts({"A", "B\n\n\n"}), "A\nB");
-    EXPECT_EQ(join_loaded_texts({"  \xE8ao\r\n", "\xEF\xBB\xBF" "drugi"}), "čao\ndrugi");
+    EXPECT_EQ(join_loaded_texts({"  \xE8" "ao\r\n", "\xEF\xBB\xBF" "drugi"}), "čao\ndrugi");
     EXPECT_EQ(join_loaded_texts({}), "");
     EXPECT_EQ(join_loaded_texts({"a\r\n\r\nb\rc"}), "a\n\nb\nc");
 }
