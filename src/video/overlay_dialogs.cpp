@@ -43,6 +43,15 @@ void name_slider(wxSlider* s, const std::string& name) {
         atk_object_set_name(gtk_widget_get_accessible(scale), name.c_str());
 }
 
+// Labels that no key reaches (the duration, the chosen files, hints) are
+// said with the first control, after its name.
+void describe(wxWindow* w, const std::string& text) {
+    platform::set_accessible_description(w, text);
+    if (auto* s = dynamic_cast<wxSlider*>(w))
+        if (GtkWidget* scale = find_scale(static_cast<GtkWidget*>(s->GetHandle())))
+            atk_object_set_description(gtk_widget_get_accessible(scale), text.c_str());
+}
+
 wxFont dialog_font() { return wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL); }
 
 wxStaticText* label(wxWindow* parent, wxSizer* sizer, const std::string& text) {
@@ -157,6 +166,7 @@ TextDialog::TextDialog(wxWindow* parent, std::optional<double> duration)
     buttons(panel, s, t("Dodaj tekst"));
     finish(this, panel, s, 440, 480);
     btn_ucitaj->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _ucitaj(); });
+    describe(txt, video_duration_label(duration));
 }
 
 int TextDialog::ShowModal() { return show(this, txt); }
@@ -221,6 +231,7 @@ BedDialog::BedDialog(wxWindow* parent, const std::string& bed_name)
     label(panel, s, t("Muzika nastavlja da svira ovaj broj sekundi") + "\n" + t("nakon što se snimak završi."));
     buttons(panel, s, t("Dodaj"));
     finish(this, panel, s, 440, 440);
+    describe(sl_nivo, fmt(t("Odabrano: {0}"), bed_name) + " " + t("Preporučeno: 20 do 40 za pozadinsku muziku."));
 }
 
 int BedDialog::ShowModal() { return show(this, sl_nivo); }
@@ -248,6 +259,7 @@ SubtitleDialog::SubtitleDialog(wxWindow* parent, std::optional<double> duration,
     ch_pozicija = choice(panel, s, t("Pozicija:"), {t("Dno centar"), t("Vrh centar")}, 0);
     buttons(panel, s, t("Dodaj titl"));
     finish(this, panel, s, 440, 480);
+    describe(ch_font, video_duration_label(duration) + " " + fmt(t("Odabrano: {0}"), joined));
 }
 
 int SubtitleDialog::ShowModal() { return show(this, ch_font); }
