@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ccache dpkg-dev desktop-file-utils
   libwxgtk3.2-dev libgtk-3-dev libsdl2-dev libcanberra-dev nlohmann-json3-dev
-  ffmpeg fonts-liberation
+  ffmpeg fonts-liberation fontconfig
   libgtest-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
 )
 if [ "${1:-}" = "--with-orca" ]; then PACKAGES+=(orca); fi

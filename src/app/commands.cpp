@@ -135,8 +135,11 @@ void MainFrame::_build_menu() {
     _mi(ubacivanje, id_dodaj_sliku, "Dodaj &sliku kao pozadinu  [Ctrl+Shift+I]");
     on(id_dodaj_sliku, &MainFrame::on_dodaj_sliku);
     _mi(ubacivanje, id_dodaj_tekst, "Dodaj &tekst  [Ctrl+Shift+T]");
+    on(id_dodaj_tekst, &MainFrame::on_dodaj_tekst);
     _mi(ubacivanje, id_dodaj_audio, "Dodaj &audio podlogu  [Ctrl+Shift+P]");
+    on(id_dodaj_audio, &MainFrame::on_dodaj_audio);
     _mi(ubacivanje, id_dodaj_titl, "Dodaj &titlove  [Ctrl+Shift+F]");
+    on(id_dodaj_titl, &MainFrame::on_dodaj_titl);
     _submenu(bar, ubacivanje, "&Ubacivanje");
 
     // 5. Greške.
@@ -481,6 +484,9 @@ void MainFrame::_on_key(wxKeyEvent& event) {
         case KeyCmd::DodajSliku: on_dodaj_sliku(ev); return;
 
         // text, audio bed, subtitles
+        case KeyCmd::DodajTekst: on_dodaj_tekst(ev); return;
+        case KeyCmd::DodajAudio: on_dodaj_audio(ev); return;
+        case KeyCmd::DodajTitl: on_dodaj_titl(ev); return;
 
         // joining
         case KeyCmd::Spoji: on_spoji(ev, action.target); return;

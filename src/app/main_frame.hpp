@@ -359,6 +359,14 @@ public:
     void on_dodaj_sliku(wxCommandEvent& event);
 
     // ---- text, audio bed, subtitles (video/) ------------------------------
+    // Text burnt into the picture (video/text_commands.cpp).
+    void on_dodaj_tekst(wxCommandEvent& event);
+    // A bed of music under the whole sound (video/bed_commands.cpp).
+    void on_dodaj_audio(wxCommandEvent& event);
+    // Subtitle files burnt into the picture (video/subtitle_commands.cpp).
+    void on_dodaj_titl(wxCommandEvent& event);
+    // The rest of it once the files are chosen (several are merged).
+    void _dodaj_titl_fajlove(const std::vector<std::string>& paths);
 
     // ---- joining (join/) -------------------------------------------------
     // Inserts the copied segment, or else the first file copied in a file
