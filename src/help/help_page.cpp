@@ -125,7 +125,9 @@ std::string help_page_html(std::string_view guide, const PageTexts& texts) {
     page += "<style>" + std::string(kStyle) + "</style>\n";
     page += "</head>\n";
     page += "<body>\n";
-    page += body + "\n";
+    // One main landmark holds the whole guide, so that landmark navigation
+    // and page checkers find it.
+    page += "<main>" + body + "</main>\n";
     page += "</body>\n";
     page += "</html>";
     return page;

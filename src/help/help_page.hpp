@@ -24,7 +24,7 @@ struct PageTexts {
 
 // The ten-line page: the guide split into an untitled introduction, the two
 // top headings (H1) and the numbered sections (H2), each block's lines
-// gathered into paragraphs that blank lines separate.
+// gathered into paragraphs that blank lines separate, inside one <main>.
 std::string help_page_html(std::string_view guide, const PageTexts& texts);
 
 }  // namespace help

@@ -235,12 +235,15 @@ std::string catalogue_guide(const std::string& code) {
     return ini->get("help", "HELP_TEXT").value_or("");
 }
 
+using HelpGuideKeysTest = FrameTest;
+using HelpTranslatedGuideTest = ProgramDirTest;
+
 }  // namespace
 
 // Every command line of the Serbian guide: its key is the key of the menu
 // item it describes, and the key hook runs that item's command with it (or
 // passes it on to the item's own menu shortcut).
-TEST_F(FrameTest, HelpGuideNamesTheKeyThatRunsEachCommand) {
+TEST_F(HelpGuideKeysTest, EveryKeyNamedInTheGuideRunsItsCommand) {
     auto lines = command_lines(std::string(HELP_TEXT), "sr");
     std::map<std::string, int> seen;
     for (const auto& line : lines) {
@@ -272,7 +275,7 @@ TEST_F(FrameTest, HelpGuideNamesTheKeyThatRunsEachCommand) {
 
 // The translated guides name the same keys in the same order, each in the
 // words its language uses for them, and have the same headings.
-TEST_F(ProgramDirTest, HelpTranslatedGuidesNameTheSameKeys) {
+TEST_F(HelpTranslatedGuideTest, NamesTheSameKeysInItsOwnWords) {
     auto serbian = command_lines(std::string(HELP_TEXT), "sr");
     ASSERT_EQ(serbian.size(), expected().size());
     for (const std::string code : {"en", "de"}) {

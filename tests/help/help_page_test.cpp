@@ -26,9 +26,11 @@ help::PageTexts texts(const std::string& lang = "sr") {
 
 int count_lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')) + 1; }
 
+using HelpPageGuideTest = ProgramDirTest;
+
 }  // namespace
 
-TEST_F(ProgramDirTest, HelpPageOfEachGuideHasTwoTopHeadingsAndTwentyTwoSections) {
+TEST_F(HelpPageGuideTest, EachLanguageHasTwoTopHeadingsAndTwentyTwoSections) {
     for (const std::string code : {"sr", "en", "de"}) {
         load_language(code);
         std::string html = help::help_page_html(get_help_text(), texts(code));
@@ -52,7 +54,7 @@ TEST_F(ProgramDirTest, HelpPageOfEachGuideHasTwoTopHeadingsAndTwentyTwoSections)
     EXPECT_NE(html.find("<br>1 sekunda unazad: leva strelica.<br>"), std::string::npos);
     EXPECT_NE(html.find("<title>Kelvora 3.0 \xE2\x80\x94 Pomoć</title>"), std::string::npos);
     // The closing line ends the last tip's paragraph.
-    EXPECT_NE(html.find("<br>Hvala ti što medijske datoteke uređuješ uz pomoć alatke Kelvora.</p>\n</body>"),
+    EXPECT_NE(html.find("<br>Hvala ti što medijske datoteke uređuješ uz pomoć alatke Kelvora.</p></main>\n</body>"),
               std::string::npos);
 }
 
@@ -71,8 +73,8 @@ TEST(HelpPage, BlocksParagraphsAndEscaping) {
         "9. Deveti savet\n"
         "nastavak\n";
     std::string html = help::help_page_html(guide, {"de", "App & Co", "Hilfe", "Kako se koristi Kelvora", "Korisni saveti"});
-    std::string body = html.substr(html.find("<body>\n") + 7);
-    body = body.substr(0, body.find("\n</body>"));
+    std::string body = html.substr(html.find("<body>\n<main>") + 13);
+    body = body.substr(0, body.find("</main>\n</body>"));
     EXPECT_EQ(body,
               "<p>Uvod &lt;b&gt; &amp; &quot;navodnici&quot; i &#x27;apostrof&#x27;</p>"
               "<h1>Kako se koristi Kelvora</h1>"
