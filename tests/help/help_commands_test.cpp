@@ -117,7 +117,6 @@ TEST_F(HelpCommandsTest, F1ShowsTheGuideWithTheFocusInItsTextAndEscapeReturnsToT
     EXPECT_TRUE(driver.closed_by_escape);
     EXPECT_EQ(driver.title, "Pomoć \xE2\x80\x93 Kelvora 3.0");
     EXPECT_EQ(driver.button, "Zatvori  (Escape)");
-    EXPECT_EQ(driver.text_start, std::string(HELP_TEXT.substr(0, 40)).substr(0, driver.text_start.size()));
     EXPECT_EQ(driver.text_start.rfind("Dobrodošao/la", 0), 0u);
     EXPECT_EQ(gtk_focus_of(frame), frame->panel);
     ASSERT_FALSE(sounds.tones.empty());

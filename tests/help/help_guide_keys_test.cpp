@@ -2,6 +2,7 @@
 // key that really runs the command, in every language of the guide.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <regex>
 #include <sstream>

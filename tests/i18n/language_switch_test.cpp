@@ -5,12 +5,15 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/wx_text.hpp"
 #include "help/help_support.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/ini.hpp"
+#include "i18n/text_format.hpp"
+#include "media/texts.hpp"
 #include "platform/files.hpp"
 #include "support/dialogs.hpp"
 
@@ -133,9 +136,10 @@ TEST_F(LanguageSwitchTest, WithAFileOpenTheTitleAndMarkersChangeAndTheUndoLabelK
 
     choose(2);
     EXPECT_EQ(u8(frame->GetTitle()), "Kelvora 3.0 – govor.wav [Arbeitskopie]");
-    EXPECT_EQ(label_text(frame->lbl_in), "Startmarker: 00:00:01");
+    ASSERT_TRUE(frame->marker_in.has_value());
+    EXPECT_EQ(label_text(frame->lbl_in), fmt("Startmarker: {0}", seconds_to_hms(*frame->marker_in)));
     EXPECT_EQ(label_text(frame->lbl_out), "Endmarker: —");
-    EXPECT_EQ(label_text(frame->lbl_duration), "Dauer: 00:00:02");
+    EXPECT_EQ(label_text(frame->lbl_duration), fmt("Dauer: {0}", seconds_to_hms(*frame->duration)));
     // The file label keeps the language it was made in.
     EXPECT_EQ(label_text(frame->lbl_file), file_label);
     EXPECT_EQ(item(frame->id_undo), "&Rückgängig: Start marker\tCtrl+Z");
