@@ -42,8 +42,9 @@ TEST_F(HelpPageGuideTest, EachLanguageHasTwoTopHeadingsAndTwentyTwoSections) {
         ASSERT_EQ(h2.size(), 22u) << code;
         for (int i = 0; i < 13; ++i) EXPECT_EQ(h2[i].rfind(std::to_string(i + 1) + ". ", 0), 0u) << code << h2[i];
         for (int i = 0; i < 9; ++i) EXPECT_EQ(h2[13 + i].rfind(std::to_string(i + 1) + ". ", 0), 0u) << code;
-        // One paragraph for the introduction and one under each section.
-        EXPECT_EQ(all(html, "p").size(), 23u) << code;
+        // One paragraph for the introduction, one under each menu section and
+        // one under each tip that goes on for more lines (all but 1, 4 and 5).
+        EXPECT_EQ(all(html, "p").size(), 20u) << code;
         EXPECT_NE(html.find("<html lang=\"" + code + "\">"), std::string::npos);
         EXPECT_EQ(count_lines(html), 10) << code;
         EXPECT_EQ(html.back(), '>');
@@ -51,7 +52,7 @@ TEST_F(HelpPageGuideTest, EachLanguageHasTwoTopHeadingsAndTwentyTwoSections) {
     load_language("sr");
     std::string html = help::help_page_html(get_help_text(), texts());
     EXPECT_EQ(all(html, "h2")[9], "10. Audio efekti meni");
-    EXPECT_NE(html.find("<br>1 sekunda unazad: leva strelica.<br>"), std::string::npos);
+    EXPECT_NE(html.find("<h2>9. Navigacija meni</h2><p>1 sekunda unazad: leva strelica.<br>"), std::string::npos);
     EXPECT_NE(html.find("<title>Kelvora 3.0 \xE2\x80\x94 Pomoć</title>"), std::string::npos);
     // The closing line ends the last tip's paragraph.
     EXPECT_NE(html.find("<br>Hvala ti što medijske datoteke uređuješ uz pomoć alatke Kelvora.</p></main>\n</body>"),
