@@ -8,7 +8,10 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev libsdl2-dev libcanberra-dev nlohmann-json3-dev
   ffmpeg fonts-liberation fontconfig
   libgtest-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
+  chromium
 )
+# npm may come with the machine's Node.js; Debian's own package otherwise.
+command -v npm >/dev/null || PACKAGES+=(npm)
 if [ "${1:-}" = "--with-orca" ]; then PACKAGES+=(orca); fi
 
 missing=()
@@ -17,10 +20,15 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# The accessibility check of the web help runs axe-core in the browser.
+if [ ! -f "$(npm root -g)/axe-core/axe.min.js" ]; then
+  $SUDO npm install -g --no-fund --no-audit axe-core
+fi

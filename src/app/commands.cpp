@@ -319,12 +319,15 @@ void MainFrame::_build_menu() {
     // 13. Jezik.
     auto* jezik = new wxMenu();
     _mi(jezik, id_izaberi_jezik, "&Izaberi jezik prikaza\tCtrl+F3");
+    on(id_izaberi_jezik, &MainFrame::on_izaberi_jezik);
     _submenu(bar, jezik, "&Jezik");
 
     // 14. Pomoć.
     auto* pomoc = new wxMenu();
     _mi(pomoc, id_help, "&Tekstualna pomoć\tF1");
+    on(id_help, &MainFrame::on_help);
     _mi(pomoc, id_help_web, "&Web pomoć\tCtrl+F1");
+    on(id_help_web, &MainFrame::on_help_web);
     _submenu(bar, pomoc, "Po&moć");
 
     SetMenuBar(bar);
@@ -493,6 +496,9 @@ void MainFrame::_on_key(wxKeyEvent& event) {
         case KeyCmd::SpojiVise: on_spoji_vise(ev); return;
 
         // help and language
+        case KeyCmd::Help: on_help(ev); return;
+        case KeyCmd::HelpWeb: on_help_web(ev); return;
+        case KeyCmd::IzaberiJezik: on_izaberi_jezik(ev); return;
 
         // listening aids
         case KeyCmd::Dnevnik: on_dnevnik(ev); return;

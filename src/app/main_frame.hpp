@@ -381,6 +381,17 @@ public:
     std::string _clipboard_fajl();
 
     // ---- help and language (help/, i18n/) --------------------------------
+    // The guide in a text window (F1) and as a web page in the browser
+    // (Ctrl+F1) (help/help_commands.cpp).
+    void on_help(wxCommandEvent& event);
+    void on_help_web(wxCommandEvent& event);
+    void _generisi_html_pomoc(const std::string& putanja);
+    // Opens `url` in the user's browser and reports the outcome.
+    void _otvori_u_pregledacu(const std::string& url);
+    // The language dialog and relabelling (i18n/language_commands.cpp).
+    void on_izaberi_jezik(wxCommandEvent& event);
+    void refresh_ui_language();
+    void refresh_menu_language();
 
     // ---- listening aids: where-am-I keys, event log (app/, playback/) -----
     // (app/listening_aids.cpp) The listener asks instead of looking: where the

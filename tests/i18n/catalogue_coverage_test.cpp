@@ -5,9 +5,11 @@
 #include <regex>
 #include <set>
 
+#include "app/main_frame.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/ini.hpp"
 #include "platform/files.hpp"
+#include "support/harness.hpp"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +47,18 @@ std::set<std::string> source_texts() {
     }
     return texts;
 }
+
+std::set<std::string> catalogue_keys(const std::string& code, std::string* last_section = nullptr) {
+    fs::path file = fs::path(KELVORA_SOURCE_DIR) / "lang" / (code + ".ini");
+    auto ini = parse_ini(platform::read_file(file).value_or(""), IniDialect{false, false});
+    std::set<std::string> keys;
+    if (!ini || !ini->section("strings")) return keys;
+    for (const auto& [key, value] : *ini->section("strings")) keys.insert(unescape_catalogue(key));
+    if (last_section && !ini->sections().empty()) *last_section = ini->sections().back().first;
+    return keys;
+}
+
+using LanguageCatalogueTest = testing_support::FrameTest;
 }  // namespace
 
 TEST(CatalogueCoverage, EveryTextOfTheSourcesIsTranslatedInBothCatalogues) {
@@ -61,5 +75,22 @@ TEST(CatalogueCoverage, EveryTextOfTheSourcesIsTranslatedInBothCatalogues) {
             EXPECT_FALSE(value.empty()) << code << ": empty translation of " << key;
         }
         for (const auto& text : texts) EXPECT_TRUE(keys.count(text)) << code << ".ini lacks: " << text;
+    }
+}
+
+// Labels that reach the menus from tables rather than from a literal in the
+// call (the navigation steps) are checked on the running window.
+TEST_F(LanguageCatalogueTest, EveryLabelOfTheRunningMenusIsTranslated) {
+    ASSERT_GT(frame->_menu_item_originals.size(), 70u);
+    for (const char* code : {"en", "de"}) {
+        std::string last_section;
+        auto keys = catalogue_keys(code, &last_section);
+        // New entries are appended at the end of the file: that must be the
+        // strings section.
+        EXPECT_EQ(last_section, "strings") << code;
+        for (const auto& [id, label] : frame->_menu_item_originals)
+            EXPECT_TRUE(keys.count(label)) << code << ".ini lacks the menu label: " << label;
+        for (const auto& [pos, title] : frame->_submenu_originals)
+            EXPECT_TRUE(keys.count(title)) << code << ".ini lacks the menu title: " << title;
     }
 }
