@@ -35,7 +35,7 @@ std::string times_in_words(const std::string& text, const TimeUnits& units) {
             const size_t hour_digits = j - i;
             if (hour_digits >= 2 && j + 5 < text.size() && text[j] == ':' && digit(text, j + 1) &&
                 digit(text, j + 2) && text[j + 3] == ':' && digit(text, j + 4) && digit(text, j + 5) &&
-                !digit(text, j + 6)) {
+                !digit(text, j + 6) && !(j + 6 < text.size() && text[j + 6] == ':' && digit(text, j + 7))) {
                 const long long h = std::stoll(text.substr(i, hour_digits));
                 const long long m = std::stoll(text.substr(j + 1, 2));
                 const long long s = std::stoll(text.substr(j + 4, 2));
@@ -43,6 +43,8 @@ std::string times_in_words(const std::string& text, const TimeUnits& units) {
                 i = j + 6;
                 continue;
             }
+            // Not a clock time: the whole run of digits and colons stays as it is.
+            while (j < text.size() && (digit(text, j) || text[j] == ':')) ++j;
             out.append(text, i, j - i);
             i = j;
             continue;

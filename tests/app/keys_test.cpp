@@ -228,7 +228,8 @@ TEST_F(KeysTest, MenusOfOpeningPlaybackAndNavigation) {
     EXPECT_TRUE(in_order(labels_of("&Uređivanje"), {"&Idi na vreme\tCtrl+G"}));
     EXPECT_EQ(labels_of("&Puštanje"),
               (std::vector<std::string>{"&Pusti / Pauziraj\tSpace", "&Zaustavi\tF5", "Za&beleži poziciju\tCtrl+F2",
-                                        "&Idi na zabeleženu poziciju\tF2"}));
+                                        "&Idi na zabeleženu poziciju\tF2", "&Gde je kursor\tF7",
+                                        "Šta je &označeno\tF8", "O &fajlu\tF11", "&Dnevnik događaja i nazad\tF6"}));
     EXPECT_EQ(labels_of("&Navigacija"),
               (std::vector<std::string>{
                   "1 sek unazad  [leva strelica]", "1 sek unapred  [desna strelica]",
