@@ -149,7 +149,10 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
         if (plan.before) entries.push_back({src, std::nullopt, pos});
         entries.push_back({clip, std::nullopt, std::nullopt});
         if (plan.after) entries.push_back({src, pos, std::nullopt});
-        if (_clipboard_trajanje) novo_trajanje = dur + *_clipboard_trajanje;
+        // What is kept around the clip, plus the clip (a part under the edge
+        // threshold is dropped, as the pieces path drops it).
+        if (_clipboard_trajanje)
+            novo_trajanje = (plan.before ? pos : 0.0) + *_clipboard_trajanje + (plan.after ? dur - pos : 0.0);
         lanac = editing::entries_chain(entries, list, codec, r, novo_trajanje);
     } else {
         std::vector<editing::SplicePiece> pieces;

@@ -114,14 +114,6 @@ Zabeleži poziciju: Ctrl F2.
 Pamti trenutnu poziciju u datoteci Obelezivac.txt pored medijske datoteke.
 Idi na zabeleženu poziciju: F2.
 Vraća na zabeleženu poziciju, a zatim briše tu datoteku.
-Gde je kursor: F7.
-Izgovara trenutnu poziciju, i dok se pušta.
-Šta je označeno: F8.
-Izgovara početni i završni marker i dužinu selekcije.
-O fajlu: F11.
-Izgovara ime datoteke, trajanje i da li ima nesačuvanih izmena.
-Dnevnik događaja i nazad: F6.
-Prebacuje fokus u dnevnik događaja, gde strelice čitaju red po red; ponovni F6 vraća nazad.
 9. Navigacija meni
 1 sekunda unazad: leva strelica.
 1 sekunda unapred: desna strelica.
@@ -174,7 +166,6 @@ Okreće sliku onako kako je telefon zabeležio pri snimanju.
 12. Teme meni
 Svetla tema i Tamna tema menjaju izgled prozora.
 Izbor se pamti i primenjuje pri sledećem pokretanju programa.
-Izgovaraj vreme kao sat: uključeno, vreme se izgovara kao 00:01:05; isključeno, rečima, kao 1 min 5 s.
 13. Pomoć meni
 Tekstualna pomoć: F1.
 Otvara ovo uputstvo u prozoru programa. Escape ga zatvara.

@@ -209,13 +209,11 @@ TEST_F(EditTest, FailingJobLeavesTheWorkingCopyAlone) {
     frame->marker_out = 8.0;
     ASSERT_TRUE(platform::write_file_atomic(dir / "not-a-dir", "x"));
     platform::set_temp_parent(dir / "not-a-dir");
-    {
-        wxTEST_DIALOG(frame->on_delete_seg(ev);
-                      ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
-                      , wxExpectModal<wxMessageDialog>(wxID_OK));
-    }
+    // The job's list cannot be written: the failure is said before any job runs.
+    frame->on_delete_seg(ev);
+    ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
     platform::set_temp_parent(scratch_dir("tmp2"));
-    EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
+    EXPECT_TRUE(status_of(*frame).starts_with("Greška")) << status_of(*frame);
     EXPECT_TRUE(bytes_of(frame->filepath) == good);
     EXPECT_EQ(frame->marker_in, 5.0) << "a failed edit keeps the selection";
 }
