@@ -34,31 +34,31 @@ AtkObject* scale_atk(wxSlider* s) {
 
 }  // namespace
 
-SliderDialog::SliderDialog(wxWindow* parent, const SliderDialogSpec& spec)
-    : wxDialog(parent, wxID_ANY, wxs(spec.title), wxDefaultPosition, spec.size, wxDEFAULT_DIALOG_STYLE),
-      _value_text(spec.value_text) {
+SliderDialog::SliderDialog(wxWindow* parent, const SliderDialogSetup& setup)
+    : wxDialog(parent, wxID_ANY, wxs(setup.title), wxDefaultPosition, setup.size, wxDEFAULT_DIALOG_STYLE),
+      _value_text(setup.value_text) {
     SetFont(wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     std::string prompt_all;
-    for (size_t i = 0; i < spec.prompts.size(); ++i) {
-        sizer->Add(new wxStaticText(this, wxID_ANY, wxs(spec.prompts[i])), 0, i == 0 ? wxALL : wxLEFT, 10);
-        prompt_all += (prompt_all.empty() ? "" : " ") + spec.prompts[i];
+    for (size_t i = 0; i < setup.prompts.size(); ++i) {
+        sizer->Add(new wxStaticText(this, wxID_ANY, wxs(setup.prompts[i])), 0, i == 0 ? wxALL : wxLEFT, 10);
+        prompt_all += (prompt_all.empty() ? "" : " ") + setup.prompts[i];
     }
-    slider = new wxSlider(this, wxID_ANY, spec.value, spec.min, spec.max, wxDefaultPosition, wxDefaultSize,
+    slider = new wxSlider(this, wxID_ANY, setup.value, setup.min, setup.max, wxDefaultPosition, wxDefaultSize,
                           wxSL_HORIZONTAL | wxSL_LABELS);
-    slider->SetLineSize(spec.line_step);
-    slider->SetPageSize(spec.page_step);
+    slider->SetLineSize(setup.line_step);
+    slider->SetPageSize(setup.page_step);
     sizer->Add(slider, 0, wxEXPAND | wxALL, 8);
-    field = new wxTextCtrl(this, wxID_ANY, wxs(spec.field_text), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    field = new wxTextCtrl(this, wxID_ANY, wxs(setup.field_text), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     platform::set_accessible_name(field, t("Odabrana vrednost"));
     sizer->Add(field, 0, wxEXPAND | wxLEFT | wxBOTTOM, 10);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    ok = new wxButton(this, wxID_OK, wxs(spec.ok_label));
-    ok->SetBackgroundColour(spec.ok_colour);
+    ok = new wxButton(this, wxID_OK, wxs(setup.ok_label));
+    ok->SetBackgroundColour(setup.ok_colour);
     ok->SetForegroundColour(*wxWHITE);
     ok->SetDefault();
-    cancel = new wxButton(this, wxID_CANCEL, wxs(spec.cancel_label));
+    cancel = new wxButton(this, wxID_CANCEL, wxs(setup.cancel_label));
     cancel->SetBackgroundColour(wxColour(80, 80, 80));
     cancel->SetForegroundColour(*wxWHITE);
     row->Add(ok, 0, wxRIGHT, 10);
@@ -69,7 +69,7 @@ SliderDialog::SliderDialog(wxWindow* parent, const SliderDialogSpec& spec)
     Centre();
 
     if (AtkObject* a = scale_atk(slider)) {
-        atk_object_set_name(a, spec.slider_name.c_str());
+        atk_object_set_name(a, setup.slider_name.c_str());
         // Heard after the name when the dialog opens: what the value is for.
         atk_object_set_description(a, prompt_all.c_str());
     }

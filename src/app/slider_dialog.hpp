@@ -15,7 +15,7 @@ class wxSlider;
 class wxTextCtrl;
 class wxButton;
 
-struct SliderDialogSpec {
+struct SliderDialogSetup {
     std::string title;
     wxSize size;
     std::vector<std::string> prompts;  // static texts above the slider
@@ -31,7 +31,7 @@ struct SliderDialogSpec {
 
 class SliderDialog : public wxDialog {
 public:
-    SliderDialog(wxWindow* parent, const SliderDialogSpec& spec);
+    SliderDialog(wxWindow* parent, const SliderDialogSetup& setup);
 
     int value() const;
     // Moves the slider as the user would (the field and the name follow).

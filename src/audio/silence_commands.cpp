@@ -35,8 +35,8 @@ std::string probe_output(const std::string& probe, const audio::Args& args) {
     return r.out;
 }
 
-SliderDialogSpec pause_length_dialog(double pos) {
-    SliderDialogSpec s;
+SliderDialogSetup pause_length_dialog(double pos) {
+    SliderDialogSetup s;
     s.title = t("Dodaj tišinu");
     s.size = wxSize(440, 260);
     s.prompts = {fmt(t("Pozicija: {0}"), seconds_to_hms(pos)), t("Trajanje tišine u sekundama (0.01 do 60.00):")};
@@ -54,8 +54,8 @@ SliderDialogSpec pause_length_dialog(double pos) {
     return s;
 }
 
-SliderDialogSpec min_pause_dialog() {
-    SliderDialogSpec s;
+SliderDialogSetup min_pause_dialog() {
+    SliderDialogSetup s;
     s.title = t("Ukloni tišinu");
     s.size = wxSize(460, 260);
     s.prompts = {t("Minimalno trajanje tišine za uklanjanje u sekundama (0.01 do 60.00):")};

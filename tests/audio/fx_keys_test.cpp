@@ -17,9 +17,7 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        GtkWidget* widget = GTK_WIDGET(frame->GetHandle());
-        gtk_window_present(GTK_WINDOW(widget));
-        if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+        focus_top_level(frame);
         frame->panel->SetFocus();
         pump_for(150);
     }

@@ -5,6 +5,7 @@
 #include <wx/uiaction.h>
 
 #include "audio/silence_support.hpp"
+#include "support/dialogs.hpp"
 
 using namespace silence_support;
 
@@ -15,9 +16,7 @@ protected:
     void SetUp() override {
         SilenceTest::SetUp();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        GtkWidget* widget = GTK_WIDGET(frame->GetHandle());
-        gtk_window_present(GTK_WINDOW(widget));
-        if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+        focus_top_level(frame);
         frame->panel->SetFocus();
         pump_for(150);
     }

@@ -12,8 +12,8 @@ using namespace silence_support;
 
 namespace {
 
-SliderDialogSpec spec() {
-    SliderDialogSpec s;
+SliderDialogSetup setup() {
+    SliderDialogSetup s;
     s.title = "Dodaj tišinu";
     s.size = wxSize(440, 260);
     s.prompts = {"Pozicija: 00:00:03", "Trajanje tišine u sekundama (0.01 do 60.00):"};
@@ -40,7 +40,7 @@ void press(int key) {
 }  // namespace
 
 TEST_F(SilenceTest, SliderDialogSpeaksEachValue) {
-    auto* d = new SliderDialog(frame, spec());
+    auto* d = new SliderDialog(frame, setup());
     EXPECT_EQ(d->spoken_name(), "Trajanje tišine");
     EXPECT_EQ(d->field_value(), "Odabrano: 1.00 s");
     EXPECT_EQ(d->ok->GetBackgroundColour(), wxColour(0, 153, 76));
@@ -77,7 +77,7 @@ TEST_F(SilenceTest, SliderDialogSpeaksEachValue) {
 
 TEST_F(SilenceTest, SliderDialogEnterAcceptsEscapeCancels) {
     for (auto [key, want] : {std::pair{WXK_RETURN, wxID_OK}, std::pair{WXK_ESCAPE, wxID_CANCEL}}) {
-        SliderDialog d(frame, spec());
+        SliderDialog d(frame, setup());
         int got = -1;
         d.CallAfter([&] {
             pump_for(200);

@@ -7,6 +7,7 @@
 
 #include "app/main_frame.hpp"
 #include "platform/accessibility.hpp"
+#include "support/dialogs.hpp"
 #include "support/harness.hpp"
 
 namespace help_testing {
@@ -19,9 +20,7 @@ inline void observe(const std::string& text) { spoken().push_back(text); }
 
 // Under Xvfb there is no window manager: hand the keyboard over.
 inline void present(wxWindow* w) {
-    GtkWidget* widget = GTK_WIDGET(w->GetHandle());
-    gtk_window_present(GTK_WINDOW(widget));
-    if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+    testing_support::focus_top_level(w);
     testing_support::pump_for(150);
 }
 

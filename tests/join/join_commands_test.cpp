@@ -313,9 +313,7 @@ class JoinKeysTest : public JoinTest {
 protected:
     void SetUp() override {
         JoinTest::SetUp();
-        GtkWidget* widget = GTK_WIDGET(frame->GetHandle());
-        gtk_window_present(GTK_WINDOW(widget));
-        if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+        focus_top_level(frame);
         frame->panel->SetFocus();
         pump_for(150);
     }

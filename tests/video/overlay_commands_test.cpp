@@ -304,9 +304,7 @@ TEST_F(OverlayTest, TextBothAttemptsFailingGiveOneErrorDialogAndLeaveNothing) {
 
 TEST_F(OverlayTest, TextKeyRunsTheCommand) {
     open(make_media(dir, "song.mp3", {"sine=frequency=440:duration=2"}));
-    GtkWidget* widget = GTK_WIDGET(frame->GetHandle());
-    gtk_window_present(GTK_WINDOW(widget));
-    if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+    focus_top_level(frame);
     frame->panel->SetFocus();
     pump_for(150);
     const std::pair<int, const char*> keys[] = {
