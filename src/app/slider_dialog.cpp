@@ -12,28 +12,6 @@
 #include "i18n/catalogue.hpp"
 #include "platform/accessibility.hpp"
 
-namespace {
-
-GtkWidget* find_scale(GtkWidget* w) {
-    if (!w) return nullptr;
-    if (GTK_IS_SCALE(w)) return w;
-    if (!GTK_IS_CONTAINER(w)) return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-    GtkWidget* found = nullptr;
-    for (GList* c = children; c && !found; c = c->next) found = find_scale(GTK_WIDGET(c->data));
-    g_list_free(children);
-    return found;
-}
-
-// A slider shown with its value labels is a box around the scale; the scale
-// is what has the focus and what the screen reader reads.
-AtkObject* scale_atk(wxSlider* s) {
-    GtkWidget* scale = find_scale(static_cast<GtkWidget*>(s->GetHandle()));
-    return scale ? gtk_widget_get_accessible(scale) : nullptr;
-}
-
-}  // namespace
-
 SliderDialog::SliderDialog(wxWindow* parent, const SliderDialogSetup& setup)
     : wxDialog(parent, wxID_ANY, wxs(setup.title), wxDefaultPosition, setup.size, wxDEFAULT_DIALOG_STYLE),
       _value_text(setup.value_text) {
@@ -68,7 +46,7 @@ SliderDialog::SliderDialog(wxWindow* parent, const SliderDialogSetup& setup)
     Layout();
     Centre();
 
-    if (AtkObject* a = scale_atk(slider)) {
+    if (AtkObject* a = platform::scale_accessible(slider)) {
         atk_object_set_name(a, setup.slider_name.c_str());
         // Heard after the name when the dialog opens: what the value is for.
         atk_object_set_description(a, prompt_all.c_str());
@@ -97,11 +75,11 @@ void SliderDialog::set_value(int v) {
 void SliderDialog::_moved() {
     const std::string text = _value_text ? _value_text(slider->GetValue()) : std::to_string(slider->GetValue());
     field->ChangeValue(wxs(text));
-    if (AtkObject* a = scale_atk(slider)) atk_object_set_name(a, text.c_str());
+    if (AtkObject* a = platform::scale_accessible(slider)) atk_object_set_name(a, text.c_str());
 }
 
 std::string SliderDialog::spoken_name() const {
-    AtkObject* a = scale_atk(slider);
+    AtkObject* a = platform::scale_accessible(slider);
     const char* s = a ? atk_object_get_name(a) : nullptr;
     return s ? s : "";
 }

@@ -1,6 +1,7 @@
 #include "platform/accessibility.hpp"
 
 #include <gtk/gtk.h>
+#include <wx/slider.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -27,10 +28,36 @@ AtkObject* atk_of_focus(wxWindow* w) {
     }
     return gtk_widget_get_accessible(widget);
 }
+GtkWidget* find_scale(GtkWidget* w) {
+    if (!w) return nullptr;
+    if (GTK_IS_SCALE(w)) return w;
+    if (!GTK_IS_CONTAINER(w)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    GtkWidget* found = nullptr;
+    for (GList* c = children; c && !found; c = c->next) found = find_scale(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return found;
+}
+
+// The scale inside a slider box, when it is not the widget itself.
+AtkObject* inner_scale(wxWindow* w) {
+    if (!dynamic_cast<wxSlider*>(w)) return nullptr;
+    GtkWidget* widget = static_cast<GtkWidget*>(w->GetHandle());
+    if (!widget || !GTK_IS_WIDGET(widget) || GTK_IS_SCALE(widget)) return nullptr;
+    GtkWidget* scale = find_scale(widget);
+    return scale ? gtk_widget_get_accessible(scale) : nullptr;
+}
 }  // namespace
 
 void set_accessible_name(wxWindow* w, const std::string& name) {
     if (AtkObject* a = atk_of(w)) atk_object_set_name(a, name.c_str());
+    if (AtkObject* a = inner_scale(w)) atk_object_set_name(a, name.c_str());
+}
+
+AtkObject* scale_accessible(wxWindow* slider) {
+    if (AtkObject* a = inner_scale(slider)) return a;
+    GtkWidget* widget = slider ? static_cast<GtkWidget*>(slider->GetHandle()) : nullptr;
+    return widget && GTK_IS_SCALE(widget) ? gtk_widget_get_accessible(widget) : nullptr;
 }
 
 void set_inner_accessible_name(wxWindow* w, const std::string& name) {
@@ -44,6 +71,7 @@ void set_inner_accessible_name(wxWindow* w, const std::string& name) {
 
 void set_accessible_description(wxWindow* w, const std::string& description) {
     if (AtkObject* a = atk_of(w)) atk_object_set_description(a, description.c_str());
+    if (AtkObject* a = inner_scale(w)) atk_object_set_description(a, description.c_str());
 }
 
 std::string accessible_name(wxWindow* w) {

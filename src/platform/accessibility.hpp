@@ -5,9 +5,13 @@
 #include <string>
 
 class wxWindow;
+typedef struct _AtkObject AtkObject;
 
 namespace platform {
 
+// A slider shown with its value labels is a box around the scale; the scale
+// is what takes the focus and what the screen reader reads, so names and
+// descriptions of a slider go to its scale too.
 void set_accessible_name(wxWindow* w, const std::string& name);
 void set_accessible_description(wxWindow* w, const std::string& description);
 // The name of the view inside a scrolled control (a multi-line text), which
@@ -25,6 +29,10 @@ void speak(wxWindow* panel, const std::string& text);
 // The same through a control of the main window that holds the focus (the
 // event log while the listener reads it).
 void speak_in(wxWindow* control, const std::string& text);
+
+// The scale inside a slider (the slider's own object when it is the scale);
+// null for anything else.
+AtkObject* scale_accessible(wxWindow* slider);
 
 // Forgets what was last said through `panel`: a later return of the focus
 // to it then brings no earlier status back.

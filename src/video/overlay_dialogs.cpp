@@ -24,32 +24,10 @@ namespace overlay {
 
 namespace {
 
-GtkWidget* find_scale(GtkWidget* w) {
-    if (!w) return nullptr;
-    if (GTK_IS_SCALE(w)) return w;
-    if (!GTK_IS_CONTAINER(w)) return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-    GtkWidget* found = nullptr;
-    for (GList* l = children; l && !found; l = l->next) found = find_scale(GTK_WIDGET(l->data));
-    g_list_free(children);
-    return found;
-}
-
-// A slider with its value labels is a box around the scale that takes the
-// focus: the name goes to the scale, or the screen reader never hears it.
-void name_slider(wxSlider* s, const std::string& name) {
-    platform::set_accessible_name(s, name);
-    if (GtkWidget* scale = find_scale(static_cast<GtkWidget*>(s->GetHandle())))
-        atk_object_set_name(gtk_widget_get_accessible(scale), name.c_str());
-}
-
 // Labels that no key reaches (the duration, the chosen files, hints) are
 // said with the first control, after its name.
 void describe(wxWindow* w, const std::string& text) {
     platform::set_accessible_description(w, text);
-    if (auto* s = dynamic_cast<wxSlider*>(w))
-        if (GtkWidget* scale = find_scale(static_cast<GtkWidget*>(s->GetHandle())))
-            atk_object_set_description(gtk_widget_get_accessible(scale), text.c_str());
 }
 
 wxFont dialog_font() { return wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL); }
@@ -77,7 +55,7 @@ wxSlider* slider(wxWindow* parent, wxSizer* sizer, const std::string& caption, c
     label(parent, sizer, caption);
     auto* s = new wxSlider(parent, wxID_ANY, value, min, max, wxDefaultPosition, wxDefaultSize,
                            wxSL_HORIZONTAL | wxSL_LABELS);
-    name_slider(s, name);
+    platform::set_accessible_name(s, name);
     sizer->Add(s, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     return s;
 }

@@ -15,25 +15,6 @@
 
 namespace {
 
-// A slider with value labels is a GTK box around the scale that takes the
-// focus; the screen reader hears only the scale's own name.
-GtkWidget* find_scale(GtkWidget* w) {
-    if (!w) return nullptr;
-    if (GTK_IS_SCALE(w)) return w;
-    if (!GTK_IS_CONTAINER(w)) return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-    GtkWidget* found = nullptr;
-    for (GList* c = children; c && !found; c = c->next) found = find_scale(GTK_WIDGET(c->data));
-    g_list_free(children);
-    return found;
-}
-
-void name_slider(wxSlider* s, const std::string& name) {
-    platform::set_accessible_name(s, name);
-    GtkWidget* scale = find_scale(static_cast<GtkWidget*>(s->GetHandle()));
-    if (scale && scale != s->GetHandle()) atk_object_set_name(gtk_widget_get_accessible(scale), name.c_str());
-}
-
 wxButton* colored_button(wxWindow* parent, int id, const std::string& label, const wxColour& bg) {
     auto* b = new wxButton(parent, id, wxs(label));
     b->SetBackgroundColour(bg);
@@ -67,7 +48,7 @@ ZoomDialog::ZoomDialog(wxWindow* parent, const std::string& od, const std::strin
     SetSizer(sizer);
     Layout();
     CentreOnParent();
-    name_slider(slider, t("Stepen uvećanja 1.50x"));
+    platform::set_accessible_name(slider, t("Stepen uvećanja 1.50x"));
     slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { _osvezi(); });
 }
 
@@ -83,7 +64,7 @@ void ZoomDialog::postavi(int v) {
 void ZoomDialog::_osvezi() {
     const std::string text = fmt(t("Uvećanje: {0}x"), video::zoom_text(faktor()));
     polje->SetValue(wxs(text));
-    name_slider(slider, text);
+    platform::set_accessible_name(slider, text);
 }
 
 int ZoomDialog::ShowModal() {
