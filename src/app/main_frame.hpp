@@ -66,6 +66,8 @@ public:
     bool _pauziran = false;
     double _pauza_pos = 0.0;
     std::optional<std::chrono::steady_clock::time_point> _play_start_time;
+    // When the clock reached the end while the player still had sound queued.
+    std::optional<std::chrono::steady_clock::time_point> _play_end_seen;
     double _play_start_pos = 0.0;
     std::string _clipboard_tmp;
     std::optional<double> _clipboard_trajanje;  // length of what was copied, when known

@@ -155,6 +155,7 @@ void MainFrame::on_play_pause(wxCommandEvent&) {
     _play_start_pos = _play_pos;
     // The shown position runs 0.15 s ahead of the moment of the command.
     _play_start_time = Clock::now() - std::chrono::milliseconds(150);
+    _play_end_seen.reset();
     _play_timer.Start(50);
     _playing = true;
     _ton(1000, 80);
@@ -203,10 +204,19 @@ void MainFrame::_on_play_tick(wxTimerEvent&) {
         _play_timer.Stop();
         _ffplay_proc.reset();
         _playing = false;
+        _play_end_seen.reset();
         _status(t("Kraj datoteke"));
         return;
     }
     if (duration && _play_pos >= *duration) {
+        // The clock is only an estimate: a player that started late still
+        // has the last part of the file to play. It ends on its own
+        // (-autoexit); the grace only guards against one that hangs.
+        if (_ffplay_proc && _ffplay_proc->running()) {
+            if (!_play_end_seen) _play_end_seen = Clock::now();
+            if (seconds_since(*_play_end_seen) < 2.0) return;
+        }
+        _play_end_seen.reset();
         _play_timer.Stop();
         _stop_ffplay();
         _playing = false;
