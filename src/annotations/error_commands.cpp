@@ -11,6 +11,7 @@
 #include "annotations/list_dialog.hpp"
 #include "annotations/list_preview.hpp"
 #include "app/main_frame.hpp"
+#include "editing/keep_ranges.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
@@ -246,13 +247,16 @@ void MainFrame::_izvrsi_brisanje_gresaka_video(const std::string& src, const std
     std::string rezultat = platform::fresh_temp_path(ext).string();
     unsigned long generacija = _generacija;
     const double novo = editing::ranges_length(segmenti);
-    auto args = editing::keep_ranges_args(src, segmenti, _kodek_za_ext(ext, src, false), rezultat);
-    run_ffmpeg(
-        args,
-        [this, rezultat, generacija, novo](int rc, const std::string& err) {
-            _progress_done();
-            if (_ugradi_rezultat(generacija, rc, err, rezultat)) posle_brisanja_gresaka(this, novo);
-        },
-        [this](const std::string& line) { _log_ui(line); }, novo,
-        [this](double obradeno, std::optional<double> ukupno) { _progress(obradeno, ukupno); }, alive_token());
+    auto jedan_prolaz = [this, src, ext, segmenti, rezultat, generacija, novo]() {
+        run_ffmpeg(
+            editing::keep_ranges_args(src, segmenti, _kodek_za_ext(ext, src, false), rezultat),
+            [this, rezultat, generacija, novo](int rc, const std::string& err) {
+                _progress_done();
+                if (_ugradi_rezultat(generacija, rc, err, rezultat)) posle_brisanja_gresaka(this, novo);
+            },
+            [this](const std::string& line) { _log_ui(line); }, novo,
+            [this](double obradeno, std::optional<double> ukupno) { _progress(obradeno, ukupno); }, alive_token());
+    };
+    keep_video_ranges(*this, src, segmenti, rezultat, true, jedan_prolaz,
+                         [this](double duzina) { posle_brisanja_gresaka(this, duzina); });
 }

@@ -3,11 +3,13 @@
 #include <wx/stattext.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
+#include "editing/keep_ranges.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/concat_list.hpp"
@@ -57,43 +59,59 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
     const std::string poruka = kako.poruka;
     if (iseci) f._obrada_u_toku = true;
     MainFrame* fp = &f;
-    run_ffmpeg(
-        editing::segment_args(src, in, out, codec, clip),
-        [fp, gen, clip, iseci, poruka, in, out](int rc, const std::string& err) {
-            MainFrame& f = *fp;
-            if (iseci) f._obrada_u_toku = false;
-            if (gen != f._generacija) {
-                platform::remove_quietly(clip);
+    // The clip is ready: it goes on the clipboard, and a cut deletes what was copied.
+    auto gotovo = [fp, gen, clip, iseci, poruka, in, out](double duzina) {
+        MainFrame& f = *fp;
+        if (!f._clipboard_tmp.empty() && f._clipboard_tmp != clip) platform::remove_quietly(f._clipboard_tmp);
+        f._clipboard_tmp = clip;
+        f._clipboard_trajanje = duzina;
+        platform::put_files_on_clipboard({clip});
+        f._ton(1000, 200);
+        f._status(poruka);
+        if (!iseci) return;
+        // The deletion removes exactly what was copied, even if a marker
+        // was moved while the copy ran.
+        f._obrada_u_toku = true;
+        platform::post_to_gui(f.alive_token(), [fp, gen, in, out] {
+            if (gen != fp->_generacija) {
+                fp->_obrada_u_toku = false;
                 return;
             }
-            f._progress_done();
-            if (rc != 0) {
-                platform::remove_quietly(clip);
-                f._ffmpeg_error(err);
-                return;
-            }
-            if (!f._clipboard_tmp.empty() && f._clipboard_tmp != clip) platform::remove_quietly(f._clipboard_tmp);
-            f._clipboard_tmp = clip;
-            f._clipboard_trajanje = out - in;
-            platform::put_files_on_clipboard({clip});
-            f._ton(1000, 200);
-            f._status(poruka);
-            if (!iseci) return;
-            // The deletion removes exactly what was copied, even if a marker
-            // was moved while the copy ran.
-            f._obrada_u_toku = true;
-            platform::post_to_gui(f.alive_token(), [fp, gen, in, out] {
-                if (gen != fp->_generacija) {
-                    fp->_obrada_u_toku = false;
+            fp->marker_in = in;
+            fp->marker_out = out;
+            fp->_obrisi_posle_isecanja();
+        });
+    };
+    auto jedan_prolaz = [fp, gen, clip, iseci, src, in, out, codec, gotovo]() {
+        run_ffmpeg(
+            editing::segment_args(src, in, out, codec, clip),
+            [fp, gen, clip, iseci, in, out, gotovo](int rc, const std::string& err) {
+                MainFrame& f = *fp;
+                if (iseci) f._obrada_u_toku = false;
+                if (gen != f._generacija) {
+                    platform::remove_quietly(clip);
                     return;
                 }
-                fp->marker_in = in;
-                fp->marker_out = out;
-                fp->_obrisi_posle_isecanja();
-            });
-        },
-        [fp](const std::string& line) { fp->_log_ui(line); }, out - in,
-        [fp](double done, std::optional<double> total) { fp->_progress(done, total); }, f.alive_token());
+                f._progress_done();
+                if (rc != 0) {
+                    platform::remove_quietly(clip);
+                    f._ffmpeg_error(err);
+                    return;
+                }
+                gotovo(out - in);
+            },
+            [fp](const std::string& line) { fp->_log_ui(line); }, out - in,
+            [fp](double done, std::optional<double> total) { fp->_progress(done, total); }, fp->alive_token());
+    };
+    if (is_audio_ext(ext)) {
+        jedan_prolaz();
+        return;
+    }
+    // A video clip starts and ends on the very frames of the markers.
+    keep_video_ranges(f, src, {{in, out}}, clip, false, jedan_prolaz, [fp, iseci, gotovo](double duzina) {
+        if (iseci) fp->_obrada_u_toku = false;
+        gotovo(duzina);
+    });
 }
 
 void MainFrame::on_kopiraj_seg(wxCommandEvent&) {
@@ -141,29 +159,10 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
     gauge->SetValue(0);
     lbl_progress->SetLabel(wxs(t("Lepljenje segmenta…")));
     _log_ui(fmt(t("Lepim segment na poziciju {0}"), seconds_to_hms(pos)));
-    editing::Chain lanac;
     std::optional<double> novo_trajanje;
-    if (is_audio_ext(ext)) {
-        // Sound: one stream-copy run reads the working copy and the clip once.
-        std::vector<ConcatEntry> entries;
-        if (plan.before) entries.push_back({src, std::nullopt, pos});
-        entries.push_back({clip, std::nullopt, std::nullopt});
-        if (plan.after) entries.push_back({src, pos, std::nullopt});
-        // What is kept around the clip, plus the clip (a part under the edge
-        // threshold is dropped, as the pieces path drops it).
-        if (_clipboard_trajanje)
-            novo_trajanje = (plan.before ? pos : 0.0) + *_clipboard_trajanje + (plan.after ? dur - pos : 0.0);
-        lanac = editing::entries_chain(entries, list, codec, r, novo_trajanje);
-    } else {
-        std::vector<editing::SplicePiece> pieces;
-        if (plan.before) pieces.push_back({a, editing::paste_before_args(src, pos, a), pos, true});
-        pieces.push_back({g, editing::guest_copy_args(clip, g), std::nullopt, false});
-        if (plan.after) pieces.push_back({b, editing::part_after_args(src, pos, codec, b), dur - pos, true});
-        lanac = editing::splice_chain(pieces, list, codec, r);
-    }
-    lanac.done = [this, pos, novo_trajanje](const std::string&) {
-        if (novo_trajanje) {
-            duration = novo_trajanje;
+    auto gotovo = [this, pos](std::optional<double> novo) {
+        if (novo) {
+            duration = novo;
             _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
         } else {
             _osvezi_trajanje();
@@ -172,5 +171,38 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
         _ton(1000, 200);
         _status(fmt(t("Segment zalepljen na {0}. Novo trajanje: {1}"), seconds_to_hms(pos), seconds_to_hms(duration)));
     };
-    _pokreni_lanac(std::move(lanac));
+    if (is_audio_ext(ext)) {
+        // Sound: one stream-copy run reads the working copy and the clip once.
+        std::vector<ConcatEntry> entries;
+        if (plan.before) entries.push_back({src, std::nullopt, pos, std::nullopt});
+        entries.push_back({clip, std::nullopt, std::nullopt, std::nullopt});
+        if (plan.after) entries.push_back({src, pos, std::nullopt, std::nullopt});
+        // What is kept around the clip, plus the clip (a part under the edge
+        // threshold is dropped, as the pieces path drops it).
+        if (_clipboard_trajanje)
+            novo_trajanje = (plan.before ? pos : 0.0) + *_clipboard_trajanje + (plan.after ? dur - pos : 0.0);
+        auto lanac = editing::entries_chain(entries, list, codec, r, novo_trajanje);
+        lanac.done = [gotovo, novo_trajanje](const std::string&) { gotovo(novo_trajanje); };
+        _pokreni_lanac(std::move(lanac));
+        return;
+    }
+    // Video: the picture around the clip is copied and only the frames at
+    // the two seams are encoded again; stream-copied pieces cut at
+    // keyframes when the streams do not allow that.
+    auto jedan_prolaz = [this, src, clip, g, a, b, list, r, plan, pos, dur, codec, gotovo]() {
+        std::vector<editing::SplicePiece> pieces;
+        if (plan.before) pieces.push_back({a, editing::paste_before_args(src, pos, a), pos, true});
+        pieces.push_back({g, editing::guest_copy_args(clip, g), std::nullopt, false});
+        if (plan.after) pieces.push_back({b, editing::part_after_args(src, pos, codec, b), dur - pos, true});
+        auto lanac = editing::splice_chain(pieces, list, codec, r);
+        lanac.done = [gotovo](const std::string&) { gotovo(std::nullopt); };
+        _pokreni_lanac(std::move(lanac));
+    };
+    std::vector<VideoStretch> stretches;
+    const double inf = std::numeric_limits<double>::infinity();
+    if (plan.before) stretches.push_back({src, 0.0, pos});
+    stretches.push_back({clip, 0.0, inf});
+    if (plan.after) stretches.push_back({src, pos, inf});
+    _obrada_u_toku = true;
+    keep_video_stretches(*this, stretches, r, true, jedan_prolaz, [gotovo](double novo) { gotovo(novo); });
 }

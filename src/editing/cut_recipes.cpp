@@ -107,7 +107,7 @@ std::vector<ConcatEntry> keep_ranges_entries(const std::string& src, const std::
                                              double duration) {
     std::vector<ConcatEntry> out;
     for (const auto& [a, b] : ranges) {
-        ConcatEntry e{src, std::nullopt, std::nullopt};
+        ConcatEntry e{src, std::nullopt, std::nullopt, std::nullopt};
         if (a > 0.0) e.inpoint = a;
         if (duration <= 0.0 || b < duration) e.outpoint = b;
         out.push_back(e);

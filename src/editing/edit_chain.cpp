@@ -11,6 +11,9 @@
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
 #include "editing/job_chain.hpp"
+#include "platform/gui_post.hpp"
+
+#include <thread>
 
 bool MainFrame::_kraj_obrade(unsigned long generacija, const std::string& stale_output) {
     _obrada_u_toku = false;
@@ -45,6 +48,14 @@ bool MainFrame::_zameni_radnu_kopiju(const std::string& result) {
 }
 
 namespace {
+// The tool's last message, for the log line of a fallback.
+std::string poslednja_poruka(const std::string& err) {
+    auto lines = last_message_lines(err);
+    if (lines.empty()) return "ffmpeg";
+    std::string l = lines.back();
+    return l.substr(l.find_first_not_of(' '));
+}
+
 struct LanacStanje {
     editing::Chain c;
     size_t next = 0;
@@ -71,46 +82,20 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
         if (s->zauzima) _obrada_u_toku = false;
         return s->generacija == _generacija;
     };
-
-    auto korak = std::make_shared<std::function<void(const std::string&)>>();
-    std::weak_ptr<std::function<void(const std::string&)>> korak_slab = korak;
-    *korak = [this, s, prekini, korak_slab](const std::string& prev_err) {
-        auto self = korak_slab.lock();
-        while (s->next < s->c.steps.size()) {
-            const editing::ChainStep& step = s->c.steps[s->next++];
-            editing::Args args = step.args;
-            if (step.make) {
-                std::string why;
-                if (!step.make(prev_err, args, why)) {
-                    if (!prekini()) return;
-                    _progress_done();
-                    _status(fmt(t("Greška: {0}"), why), true, "greska");
-                    if (s->c.failed) s->c.failed();
-                    return;
-                }
-            }
-            if (args.empty()) continue;
-            run_ffmpeg(
-                std::move(args),
-                [this, s, prekini, self](int rc, const std::string& err) {
-                    if (s->generacija != _generacija) {
-                        prekini();
-                        return;
-                    }
-                    if (rc != 0) {
-                        prekini();
-                        _progress_done();
-                        _ffmpeg_error(err);
-                        if (s->c.failed) s->c.failed();
-                        return;
-                    }
-                    (*self)(err);
-                },
-                [this](const std::string& line) { _log_ui(line); }, step.length,
-                [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
+    // A failure: the other way to the result when there is one, else the
+    // report (`report` says it to the listener).
+    auto neuspeh = [this, s, prekini](const std::string& why, const std::function<void()>& report) {
+        if (!prekini()) return;
+        _progress_done();
+        if (s->c.fallback) {
+            s->c.fallback(why);
             return;
         }
-        // Every step ran.
+        report();
+        if (s->c.failed) s->c.failed();
+    };
+    // Every step ran: install the result and say so.
+    auto zavrsi = [this, s](const std::string& last_err) {
         obrisi_privremene(*s);
         _progress_done();
         if (!s->c.result.empty()) {
@@ -121,7 +106,62 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
         } else if (s->generacija != _generacija) {
             return;
         }
-        if (s->c.done) s->c.done(prev_err);
+        if (s->c.done) s->c.done(last_err);
+    };
+
+    auto korak = std::make_shared<std::function<void(const std::string&)>>();
+    std::weak_ptr<std::function<void(const std::string&)>> korak_slab = korak;
+    *korak = [this, s, prekini, neuspeh, zavrsi, korak_slab](const std::string& prev_err) {
+        auto self = korak_slab.lock();
+        while (s->next < s->c.steps.size()) {
+            const editing::ChainStep& step = s->c.steps[s->next++];
+            editing::Args args = step.args;
+            if (step.make) {
+                std::string why;
+                if (!step.make(prev_err, args, why)) {
+                    neuspeh(why, [this, why] { _status(fmt(t("Greška: {0}"), why), true, "greska"); });
+                    return;
+                }
+            }
+            if (args.empty()) continue;
+            run_ffmpeg(
+                std::move(args),
+                [this, s, prekini, neuspeh, self](int rc, const std::string& err) {
+                    if (s->generacija != _generacija) {
+                        prekini();
+                        return;
+                    }
+                    if (rc != 0) {
+                        neuspeh(poslednja_poruka(err), [this, err] { _ffmpeg_error(err); });
+                        return;
+                    }
+                    (*self)(err);
+                },
+                [this](const std::string& line) { _log_ui(line); }, step.length,
+                [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
+            return;
+        }
+        if (!s->c.check) {
+            zavrsi(prev_err);
+            return;
+        }
+        // The check reads the result; the window stays free meanwhile.
+        std::thread([this, s, prekini, neuspeh, zavrsi, prev_err, owner = alive_token()] {
+            std::optional<std::string> problem = s->c.check();
+            platform::post_to_gui(owner, [this, s, prekini, neuspeh, zavrsi, prev_err, problem] {
+                if (s->generacija != _generacija) {
+                    prekini();
+                    return;
+                }
+                if (problem) {
+                    neuspeh(*problem, [this, problem] {
+                        _status(fmt(t("Greška: {0}"), *problem), true, "greska");
+                    });
+                    return;
+                }
+                zavrsi(prev_err);
+            });
+        }).detach();
     };
     (*korak)("");
 }

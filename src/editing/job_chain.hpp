@@ -39,6 +39,13 @@ struct Chain {
     std::function<void(const std::string& last_err)> done;
     // Runs after a failure was reported (optional), before nothing else.
     std::function<void()> failed;
+    // Runs on a worker thread after the last step and before the result is
+    // installed; a problem it names fails the chain.
+    std::function<std::optional<std::string>()> check;
+    // When set, a failed step or check is not reported: the chain's files
+    // are gone and the busy flag is free, and this runs instead (on the GUI
+    // thread) with the reason, to take another way to the same result.
+    std::function<void(const std::string& why)> fallback;
 };
 
 // One piece of a splice: the job that writes `path` (no job when `args` is

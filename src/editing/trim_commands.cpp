@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/main_frame.hpp"
+#include "editing/keep_ranges.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
@@ -33,32 +34,41 @@ void MainFrame::on_trim(wxCommandEvent&) {
     _napravi_backup(t("Trim"));
     const std::string src = filepath;
     const std::string ext = lower_ext(editing::path_ext(src));
-    const auto codec = is_audio_ext(ext) ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, false);
     const std::string result = fresh(ext);
     _ton(880, 100);
     gauge->SetValue(0);
     lbl_progress->SetLabel(wxString::FromUTF8("Trim…"));  // the same in every language
     _obrada_u_toku = true;
     const auto gen = _generacija;
-    run_ffmpeg(
-        editing::trim_args(src, in, out, codec, result),
-        [this, gen, result, in, out](int rc, const std::string& err) {
-            _progress_done();
-            if (!_ugradi_rezultat(gen, rc, err, result)) return;
-            // What was kept gives the new length; no probe needed.
-            duration = out - in;
-            _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
-            marker_in.reset();
-            marker_out.reset();
-            _play_pos = 0.0;
-            _prikazi_markere();
-            _show_pos();
-            modified = true;
-            _ton(1000, 200);
-            _status(t("Trim završen. Izmene primenjene."));
-        },
-        [this](const std::string& line) { _log_ui(line); }, out - in,
-        [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
+    auto gotovo = [this](double novo_trajanje) {
+        // What was kept gives the new length; no probe needed.
+        duration = novo_trajanje;
+        _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+        marker_in.reset();
+        marker_out.reset();
+        _play_pos = 0.0;
+        _prikazi_markere();
+        _show_pos();
+        modified = true;
+        _ton(1000, 200);
+        _status(t("Trim završen. Izmene primenjene."));
+    };
+    auto jedan_prolaz = [this, gen, src, ext, in, out, result, gotovo]() {
+        const auto codec = is_audio_ext(ext) ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, false);
+        run_ffmpeg(
+            editing::trim_args(src, in, out, codec, result),
+            [this, gen, result, in, out, gotovo](int rc, const std::string& err) {
+                _progress_done();
+                if (_ugradi_rezultat(gen, rc, err, result)) gotovo(out - in);
+            },
+            [this](const std::string& line) { _log_ui(line); }, out - in,
+            [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
+    };
+    if (is_audio_ext(ext)) {
+        jedan_prolaz();
+        return;
+    }
+    keep_video_ranges(*this, src, {{in, out}}, result, true, jedan_prolaz, gotovo);
 }
 
 void MainFrame::on_delete_seg(wxCommandEvent&) {
@@ -103,13 +113,17 @@ void MainFrame::_obrisi_segment_interno() {
     const double novo_trajanje = editing::ranges_length(ranges);
 
     if (!is_audio_ext(ext)) {
-        run_ffmpeg(
-            editing::keep_ranges_args(src, ranges, _kodek_za_ext(ext, src, false), result),
-            [this, gen, result, novo_trajanje](int rc, const std::string& err) {
-                _progress_done();
-                if (_ugradi_rezultat(gen, rc, err, result)) _posle_brisanja(novo_trajanje);
-            },
-            log, novo_trajanje, progress, alive_token());
+        auto jedan_prolaz = [this, gen, src, ranges, ext, result, novo_trajanje, log, progress]() {
+            run_ffmpeg(
+                editing::keep_ranges_args(src, ranges, _kodek_za_ext(ext, src, false), result),
+                [this, gen, result, novo_trajanje](int rc, const std::string& err) {
+                    _progress_done();
+                    if (_ugradi_rezultat(gen, rc, err, result)) _posle_brisanja(novo_trajanje);
+                },
+                log, novo_trajanje, progress, alive_token());
+        };
+        keep_video_ranges(*this, src, ranges, result, true, jedan_prolaz,
+                             [this](double novo) { _posle_brisanja(novo); });
         return;
     }
 

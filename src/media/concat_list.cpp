@@ -28,6 +28,7 @@ std::string concat_entries_text(const std::vector<ConcatEntry>& entries) {
         out += file_line(e.path);
         if (e.inpoint) out += "inpoint " + num_text(*e.inpoint) + "\n";
         if (e.outpoint) out += "outpoint " + num_text(*e.outpoint) + "\n";
+        if (e.duration) out += "duration " + num_text(*e.duration) + "\n";
     }
     return out;
 }

@@ -25,10 +25,13 @@ struct ConcatEntry {
     std::filesystem::path path;
     std::optional<double> inpoint;
     std::optional<double> outpoint;
+    // The file's length in the joined timeline, where its own timestamps
+    // cannot be trusted to give it (pieces of a stream in transport files).
+    std::optional<double> duration;
 };
 
-// The list's text: each file line as above, followed by its "inpoint" and
-// "outpoint" lines (number text).
+// The list's text: each file line as above, followed by its "inpoint",
+// "outpoint" and "duration" lines (number text).
 std::string concat_entries_text(const std::vector<ConcatEntry>& entries);
 bool write_concat_entries(const std::filesystem::path& list_file, const std::vector<ConcatEntry>& entries,
                           std::string* error = nullptr);

@@ -1,0 +1,131 @@
+// Delete of 10 s in the middle of a long 1080p H.264 MP4: the editor (from
+// the handler's call to its completion status) against the floor, one
+// stream copy of the whole file (reading and writing the kept bytes once),
+// and against the one-pass recipe that encodes the whole picture again.
+// Needs a display:
+//   cmake --build <dir> --target bench_smart_cut_delete
+//   xvfb-run -a <dir>/bench_smart_cut_delete [minutes ...]   (default: 10 60)
+// The one-pass recipe runs only for files of up to 10 minutes (it takes
+// several minutes there already).
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "app/main_frame.hpp"
+#include "app/wx_text.hpp"
+#include "editing/cut_recipes.hpp"
+#include "media/concat_list.hpp"
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+#include "platform/system_sound.hpp"
+#include "platform/temp_files.hpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+static double secs(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+static bool ffmpeg(std::vector<std::string> args) {
+    args.insert(args.begin(), {"ffmpeg", "-v", "error", "-nostdin"});
+    auto r = platform::run_capture(args);
+    if (r.exit_code != 0) std::fprintf(stderr, "ffmpeg failed: %s\n", r.err.c_str());
+    return r.exit_code == 0;
+}
+
+int main(int argc, char** argv) {
+    std::vector<int> minutes;
+    for (int i = 1; i < argc; ++i) minutes.push_back(std::atoi(argv[i]));
+    if (minutes.empty()) minutes = {10, 60};
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::set_system_sound_sink([](bool) {});
+    wxApp::SetInstance(new wxApp());
+    int wx_argc = 1;
+    if (!wxEntryStart(wx_argc, argv)) {
+        std::fprintf(stderr, "no display (run under xvfb-run)\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    fs::path dir = fs::temp_directory_path() / ("kelvora-bench-smartcut-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    platform::set_program_dir(dir);
+
+    // One minute of 1080p with keyframes every 2 s and B-frames, repeated by
+    // stream copy to the lengths measured.
+    const std::string minute = (dir / "minute.mp4").string();
+    std::printf("making the fixture...\n");
+    std::fflush(stdout);
+    if (!ffmpeg({"-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=60", "-f", "lavfi", "-i",
+                 "sine=frequency=440:beep_factor=4:duration=60", "-c:v", "libx264", "-preset", "veryfast", "-g", "50",
+                 "-keyint_min", "50", "-sc_threshold", "0", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a",
+                 "128k", "-shortest", minute}))
+        return 2;
+
+    auto* frame = new MainFrame();
+    for (int m : minutes) {
+        const std::string src = (dir / ("long" + std::to_string(m) + ".mp4")).string();
+        std::vector<fs::path> parts(static_cast<size_t>(m), minute);
+        const std::string list = (dir / "list.txt").string();
+        if (!write_concat_list(list, parts) ||
+            !ffmpeg({"-y", "-f", "concat", "-safe", "0", "-i", list, "-c", "copy", src}))
+            return 3;
+        const double len = m * 60.0, in = len / 2 - 5, out = len / 2 + 5;
+
+        // The floor: every byte read and written once.
+        const std::string copy = (dir / "copy.mp4").string();
+        auto t0 = Clock::now();
+        if (!ffmpeg({"-y", "-i", src, "-map", "0", "-c", "copy", copy})) return 4;
+        const double floor = secs(t0);
+        fs::remove(copy);
+
+        frame->_load(src);
+        frame->marker_in = in;
+        frame->marker_out = out;
+        frame->lbl_status->SetLabel("");
+        wxCommandEvent ev;
+        t0 = Clock::now();
+        frame->on_delete_seg(ev);
+        while (frame->_obrada_u_toku) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const double editor = secs(t0);
+        const std::string status = u8(frame->lbl_status->GetLabel());
+        const std::string log = u8(frame->txt_log->GetValue());
+        if (status != "Segment obrisan. Izmene primenjene.") {
+            std::fprintf(stderr, "delete failed: %s\n", status.c_str());
+            return 5;
+        }
+        const bool smart = log.find("Pametni rez: kopirano") != std::string::npos;
+        std::printf("%d min 1080p MP4 (%.0f MB): Delete %.2f s (%s), floor %.2f s, %.1f x the floor (target <= 10)\n",
+                    m, static_cast<double>(fs::file_size(src)) / 1e6, editor, smart ? "smart cut" : "one pass", floor,
+                    editor / floor);
+        std::fflush(stdout);
+
+        if (m <= 10) {
+            const std::string r = (dir / "onepass.mp4").string();
+            const editing::Args h264{"-c:v", "libx264", "-preset", "fast", "-crf", "22", "-pix_fmt", "yuv420p",
+                                     "-c:a", "aac", "-b:a", "192k"};
+            t0 = Clock::now();
+            if (!ffmpeg(editing::keep_ranges_args(src, {{0.0, in}, {out, len}}, h264, r))) return 6;
+            const double one_pass = secs(t0);
+            fs::remove(r);
+            std::printf("%d min: one-pass recipe %.1f s; the editor is %.0f x faster (target >= 20)\n", m, one_pass,
+                        one_pass / editor);
+            std::fflush(stdout);
+        }
+        fs::remove(src);
+    }
+    frame->_zatvaranje = true;
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    platform::remove_temp_dir();
+    fs::remove_all(dir);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}

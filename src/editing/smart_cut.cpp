@@ -1,0 +1,402 @@
+#include "editing/smart_cut.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace editing {
+
+namespace {
+
+void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
+
+// Times as ffmpeg reads them, to the microsecond.
+std::string sec(double x) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6f", x);
+    return buf;
+}
+
+std::string json_text(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<long long>());
+    return {};
+}
+
+int json_int(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end()) return 0;
+    if (it->is_number_integer()) return it->get<int>();
+    if (it->is_string()) {
+        try {
+            return std::stoi(it->get<std::string>());
+        } catch (...) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// A display matrix that turns the picture (0 or 360 degrees turn nothing).
+bool turns_picture(const nlohmann::json& stream) {
+    auto side = stream.find("side_data_list");
+    if (side != stream.end() && side->is_array()) {
+        for (const auto& s : *side) {
+            auto r = s.find("rotation");
+            if (r != s.end() && r->is_number() && std::fmod(std::abs(r->get<double>()), 360.0) != 0.0) return true;
+        }
+    }
+    auto tags = stream.find("tags");
+    if (tags != stream.end() && tags->is_object()) {
+        std::string rotate = json_text(*tags, "rotate");
+        if (!rotate.empty() && rotate != "0") return true;
+    }
+    return false;
+}
+
+// "High" → "high", "Constrained Baseline" → "baseline", "Main 10" → "main10".
+std::optional<std::string> encoder_profile(const VideoSource& v) {
+    if (v.codec == "h264") {
+        if (v.profile == "High") return "high";
+        if (v.profile == "Main") return "main";
+        if (v.profile == "Baseline" || v.profile == "Constrained Baseline") return "baseline";
+        return std::nullopt;
+    }
+    if (v.codec == "hevc") {
+        if (v.profile == "Main") return "main";
+        if (v.profile == "Main 10") return "main10";
+    }
+    return std::nullopt;
+}
+
+// H.264 levels are ten times the level (41 = 4.1); HEVC's thirty times.
+std::string level_text(const VideoSource& v) {
+    int tenths = v.codec == "hevc" ? v.level / 3 : v.level;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d.%d", tenths / 10, tenths % 10);
+    return buf;
+}
+
+bool pixel_format_ok(const VideoSource& v) {
+    if (v.codec == "h264") return v.pix_fmt == "yuv420p" || v.pix_fmt == "yuvj420p";
+    return v.pix_fmt == "yuv420p" || (v.pix_fmt == "yuv420p10le" && v.profile == "Main 10");
+}
+
+}  // namespace
+
+std::optional<VideoSource> parse_video_source(const std::string& json) {
+    nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    auto streams = j.find("streams");
+    if (streams == j.end() || !streams->is_array()) return std::nullopt;
+    std::optional<VideoSource> out;
+    bool audio = false;
+    for (const auto& s : *streams) {
+        if (!s.is_object()) continue;
+        std::string type = json_text(s, "codec_type");
+        if (type == "audio") audio = true;
+        if (type != "video" || out) continue;
+        // A cover picture is no stream to cut.
+        auto disp = s.find("disposition");
+        if (disp != s.end() && disp->is_object() && json_int(*disp, "attached_pic") == 1) continue;
+        VideoSource v;
+        v.codec = json_text(s, "codec_name");
+        v.profile = json_text(s, "profile");
+        v.level = json_int(s, "level");
+        v.width = json_int(s, "width");
+        v.height = json_int(s, "height");
+        v.pix_fmt = json_text(s, "pix_fmt");
+        v.field_order = json_text(s, "field_order");
+        v.time_base = json_text(s, "time_base");
+        v.rotated = turns_picture(s);
+        out = v;
+    }
+    if (out) out->has_audio = audio;
+    return out;
+}
+
+std::vector<VideoPacket> parse_video_packets(const std::string& csv) {
+    std::vector<VideoPacket> out;
+    std::istringstream in(csv);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> f;
+        std::string cell;
+        std::istringstream ls(line);
+        while (std::getline(ls, cell, ',')) f.push_back(cell);
+        if (f.size() < 3) continue;
+        VideoPacket p;
+        try {
+            size_t used = 0;
+            p.pts = std::stod(f[0], &used);
+            if (used != f[0].size()) continue;
+        } catch (...) {
+            continue;  // "N/A"
+        }
+        try {
+            p.duration = std::stod(f[1]);
+        } catch (...) {
+            p.duration = 0;
+        }
+        p.key = !f[2].empty() && f[2][0] == 'K';
+        out.push_back(p);
+    }
+    return out;
+}
+
+Args video_source_probe_args(const std::string& src) {
+    return {"-v", "error", "-show_entries",
+            "stream=codec_type,codec_name,profile,level,width,height,pix_fmt,field_order,time_base:"
+            "stream_tags=rotate:stream_side_data=rotation:stream_disposition=attached_pic",
+            "-of", "json", src};
+}
+
+Args video_packets_probe_args(const std::string& src) {
+    return {"-v", "error", "-select_streams", "V:0", "-show_entries", "packet=pts_time,duration_time,flags",
+            "-of", "csv=p=0", src};
+}
+
+std::optional<std::string> smart_cut_refusal(const VideoSource& v, const std::string& ext) {
+    if (ext != ".mp4" && ext != ".mov" && ext != ".mkv" && ext != ".m4v") return "container " + ext;
+    if (v.codec != "h264" && v.codec != "hevc") return "codec " + (v.codec.empty() ? "?" : v.codec);
+    if (!encoder_profile(v)) return "profile " + v.profile;
+    if (!pixel_format_ok(v)) return "pixel format " + v.pix_fmt;
+    if (v.width <= 0 || v.height <= 0) return "no picture size";
+    if (v.level <= 0) return "no level";
+    if (!v.field_order.empty() && v.field_order != "progressive" && v.field_order != "unknown")
+        return "interlaced picture";
+    if (v.rotated) return "turned picture";
+    return std::nullopt;
+}
+
+SmartPlan plan_smart_cut(const std::vector<VideoPacket>& packets, const std::vector<Range>& ranges) {
+    SmartPlan plan;
+    const size_t n = packets.size();
+    if (n == 0) {
+        plan.refusal = "no video packets";
+        return plan;
+    }
+    // Frames in display order.
+    std::vector<double> t(n);
+    for (size_t i = 0; i < n; ++i) t[i] = packets[i].pts;
+    std::sort(t.begin(), t.end());
+    for (size_t i = 1; i < n; ++i) {
+        if (t[i] == t[i - 1]) {
+            plan.refusal = "frames with the same time";
+            return plan;
+        }
+    }
+    double end_time = t[n - 1];
+    for (const auto& p : packets) end_time = std::max(end_time, p.pts + p.duration);
+    if (end_time == t[n - 1]) end_time += n > 1 ? t[n - 1] - t[n - 2] : 0.04;
+    auto time_of = [&](size_t j) { return j < n ? t[j] : end_time; };
+    auto index_of = [&](double pts) {
+        return static_cast<size_t>(std::lower_bound(t.begin(), t.end(), pts) - t.begin());
+    };
+
+    // A keyframe is clean when every packet before it in decode order shows
+    // before it and every packet after it shows after it: a copy can start
+    // there, and one can end just before it, without leaving a frame out.
+    std::vector<double> before_max(n), after_min(n);
+    double m = -std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < n; ++i) {
+        before_max[i] = m;
+        m = std::max(m, packets[i].pts);
+    }
+    m = std::numeric_limits<double>::infinity();
+    for (size_t i = n; i-- > 0;) {
+        after_min[i] = m;
+        m = std::min(m, packets[i].pts);
+    }
+    std::vector<size_t> clean;  // display indices of clean keyframes, ascending
+    for (size_t i = 0; i < n; ++i) {
+        const auto& p = packets[i];
+        if (p.key && before_max[i] < p.pts && after_min[i] > p.pts) clean.push_back(index_of(p.pts));
+    }
+    std::sort(clean.begin(), clean.end());
+    std::vector<size_t> keys;  // display indices of every keyframe
+    for (const auto& p : packets)
+        if (p.key) keys.push_back(index_of(p.pts));
+    std::sort(keys.begin(), keys.end());
+
+    // Half a microsecond below a time still counts as that time: the probe
+    // prints six decimals.
+    const double tol = 5e-7;
+    auto add = [&](bool copy, size_t from, size_t to) {
+        SmartPiece p;
+        p.copy = copy;
+        p.first_pts = t[from];
+        p.frames = static_cast<int>(to - from);
+        p.length = time_of(to) - t[from];
+        if (from > 0) {
+            if (copy) {
+                // A copy starts at the keyframe at or before the seek point.
+                // Some containers index a keyframe a few frames late (the
+                // decoder's delay), so aim halfway to the next keyframe.
+                auto next = std::upper_bound(keys.begin(), keys.end(), from);
+                p.seek = (t[from] + time_of(next == keys.end() ? n : *next)) / 2;
+            } else {
+                // An encode reads from half a frame early: the seek is exact
+                // and keeps the frame at first_pts.
+                p.seek = t[from] - (t[from] - t[from - 1]) / 2;
+            }
+        }
+        (copy ? plan.copied : plan.encoded) += p.length;
+        plan.length += p.length;
+        plan.pieces.push_back(p);
+    };
+
+    for (const auto& [a, b] : ranges) {
+        size_t fa = a <= 0 ? 0 : index_of(a - tol);
+        size_t fb = (std::isinf(b) || b >= end_time - tol) ? n : index_of(b - tol);
+        if (fa >= fb) continue;
+        auto k1 = std::lower_bound(clean.begin(), clean.end(), fa);
+        size_t copy_from = k1 == clean.end() ? n : *k1;
+        size_t copy_to = fb;
+        if (fb < n) {
+            auto k2 = std::upper_bound(clean.begin(), clean.end(), fb);
+            copy_to = k2 == clean.begin() ? 0 : *(k2 - 1);
+        }
+        if (copy_from < copy_to) {
+            if (fa < copy_from) add(false, fa, copy_from);
+            add(true, copy_from, copy_to);
+            if (copy_to < fb) add(false, copy_to, fb);
+        } else {
+            add(false, fa, fb);
+        }
+        plan.audio.push_back({0, t[fa], fb == n ? std::numeric_limits<double>::infinity() : t[fb]});
+    }
+    if (plan.pieces.empty()) plan.refusal = "nothing kept";
+    return plan;
+}
+
+Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartPiece& p, const std::string& out) {
+    Args a{"-y"};
+    // The seek point is a timestamp of the stream, not an offset from the
+    // file's start (which is not 0 in every file).
+    if (p.seek > 0) append(a, {"-seek_timestamp", "1", "-ss", sec(p.seek)});
+    append(a, {"-i", src, "-map", "0:v:0", "-an", "-sn", "-dn", "-frames:v", std::to_string(p.frames)});
+    if (p.copy) {
+        append(a, {"-c:v", "copy"});
+    } else {
+        const std::string profile = encoder_profile(v).value_or("main");
+        // The frames keep their own times; the quality keeps the seam from
+        // showing next to the untouched picture.
+        append(a, {"-fps_mode", "passthrough", "-pix_fmt", v.pix_fmt});
+        if (v.codec == "hevc") {
+            append(a, {"-c:v", "libx265", "-preset", "veryfast", "-crf", "16", "-profile:v", profile,
+                       "-x265-params", "level-idc=" + level_text(v) + ":log-level=error"});
+        } else {
+            append(a, {"-c:v", "libx264", "-preset", "veryfast", "-crf", "14", "-profile:v", profile,
+                       "-level:v", level_text(v)});
+        }
+    }
+    append(a, {"-f", "mpegts", out});
+    return a;
+}
+
+std::vector<ConcatEntry> smart_piece_entries(const std::vector<std::string>& paths, const SmartPlan& plan) {
+    std::vector<ConcatEntry> out;
+    for (size_t i = 0; i < paths.size() && i < plan.pieces.size(); ++i)
+        out.push_back({paths[i], std::nullopt, std::nullopt, plan.pieces[i].length});
+    return out;
+}
+
+Args audio_part(const Args& codec) {
+    for (size_t i = 0; i < codec.size(); ++i)
+        if (codec[i] == "-c:a") return Args(codec.begin() + static_cast<long>(i), codec.end());
+    return {};
+}
+
+void append_plan(SmartPlan& into, const SmartPlan& part, int source) {
+    for (auto p : part.pieces) {
+        p.source = source;
+        into.pieces.push_back(p);
+    }
+    for (auto a : part.audio) {
+        a.source = source;
+        into.audio.push_back(a);
+    }
+    into.length += part.length;
+    into.copied += part.copied;
+    into.encoded += part.encoded;
+    if (part.refusal && !into.refusal) into.refusal = part.refusal;
+}
+
+std::optional<std::string> sources_mismatch(const VideoSource& a, const VideoSource& b) {
+    if (a.codec != b.codec) return "codecs " + a.codec + " and " + b.codec;
+    if (a.width != b.width || a.height != b.height) return std::string("picture sizes");
+    if (a.pix_fmt != b.pix_fmt) return "pixel formats " + a.pix_fmt + " and " + b.pix_fmt;
+    if (a.has_audio != b.has_audio) return std::string("sound in one file only");
+    return std::nullopt;
+}
+
+Args smart_join_args(const std::string& list, const std::vector<std::string>& sources, const VideoSource& v,
+                     const std::vector<AudioStretch>& audio, const Args& audio_codec, const std::string& ext,
+                     const std::string& result) {
+    Args a{"-y", "-f", "concat", "-safe", "0", "-i", list};
+    if (v.has_audio && !audio.empty()) {
+        for (const auto& s : sources) append(a, {"-i", s});
+        std::string graph;
+        for (size_t i = 0; i < audio.size(); ++i) {
+            graph += "[" + std::to_string(audio[i].source + 1) + ":a:0]atrim=start=" + sec(audio[i].start);
+            if (!std::isinf(audio[i].end)) graph += ":end=" + sec(audio[i].end);
+            graph += ",asetpts=PTS-STARTPTS";
+            graph += audio.size() == 1 ? "[a]" : "[a" + std::to_string(i) + "];";
+        }
+        if (audio.size() > 1) {
+            for (size_t i = 0; i < audio.size(); ++i) graph += "[a" + std::to_string(i) + "]";
+            graph += "concat=n=" + std::to_string(audio.size()) + ":v=0:a=1[a]";
+        }
+        append(a, {"-filter_complex", graph, "-map", "0:v:0", "-map", "[a]", "-c:v", "copy"});
+        append(a, audio_codec);
+    } else {
+        append(a, {"-map", "0:v:0", "-c:v", "copy"});
+    }
+    // The source's time base keeps every copied timestamp exact.
+    if ((ext == ".mp4" || ext == ".mov" || ext == ".m4v") && v.time_base.rfind("1/", 0) == 0)
+        append(a, {"-video_track_timescale", v.time_base.substr(2)});
+    a.push_back(result);
+    return a;
+}
+
+Args smart_check_args(const std::string& result, const SmartPlan& plan) {
+    Args a{"-v", "error", "-nostdin", "-i", result};
+    // The seams: every encoded piece with the second on each side of it.
+    std::vector<Range> seams;
+    double at = 0;
+    for (const auto& p : plan.pieces) {
+        if (!p.copy) seams.emplace_back(std::max(0.0, at - 1.0), at + p.length + 1.0);
+        at += p.length;
+    }
+    for (const auto& [from, to] : seams) append(a, {"-ss", sec(from), "-t", sec(to - from), "-i", result});
+    // The whole container, read without decoding.
+    append(a, {"-map", "0", "-c", "copy", "-f", "null", "-"});
+    for (size_t i = 0; i < seams.size(); ++i)
+        append(a, {"-map", std::to_string(i + 1) + ":v:0", "-f", "null", "-"});
+    return a;
+}
+
+std::optional<std::string> smart_check_problem(const std::string& check_err, std::optional<double> probed,
+                                               double expected, double frame) {
+    size_t start = check_err.find_first_not_of(" \t\r\n");
+    if (start != std::string::npos) {
+        size_t end = check_err.find_first_of("\r\n", start);
+        return "decoding: " + check_err.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+    if (!probed) return "no length";
+    if (std::abs(*probed - expected) > frame + 1e-3) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "length %.3f s instead of %.3f s", *probed, expected);
+        return std::string(buf);
+    }
+    return std::nullopt;
+}
+
+}  // namespace editing

@@ -1,0 +1,326 @@
+// Video edits that copy the untouched picture: delete, trim and the removal
+// of marked errors on real H.264 and HEVC files, checked frame by frame
+// against the source, and the streams that take the one-pass recipe.
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <fstream>
+#include <regex>
+
+#include "app/wx_text.hpp"
+#include "editing/edit_support.hpp"
+
+using namespace edit_support;
+
+namespace {
+
+constexpr double FRAME = 0.04;  // the fixtures run at 25 fps
+
+std::string font_file() {
+    std::string out;
+    run_program({"fc-match", "-f", "%{file}", "Liberation Sans"}, &out);
+    return out;
+}
+
+// A picture that shows its frame number, a sound that beeps at every whole
+// second, keyframes every 2 s and two B-frames between references.
+fs::path counted_video(const fs::path& dir, const std::string& name, const std::string& size, int seconds,
+                       const std::vector<std::string>& video_codec) {
+    std::string picture = "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds) +
+                          ",drawtext=fontfile=" + font_file() + ":text=%{n}:fontsize=48:x=10:y=10:fontcolor=white:box=1";
+    std::string sound = "sine=frequency=500:beep_factor=6:sample_rate=48000:duration=" + std::to_string(seconds);
+    std::vector<std::string> extra{"-map", "0:v", "-map", "1:a"};
+    extra.insert(extra.end(), video_codec.begin(), video_codec.end());
+    for (const char* a : {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"}) extra.push_back(a);
+    return make_media(dir, name, {picture, sound}, extra);
+}
+
+const std::vector<std::string> X264{"-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-keyint_min", "50",
+                                    "-sc_threshold", "0", "-bf", "2"};
+const std::vector<std::string> X265{"-c:v", "libx265", "-preset", "veryfast", "-x265-params",
+                                    "keyint=50:min-keyint=50:scenecut=0:bframes=2:open-gop=0:log-level=error"};
+
+// Source stretches that survive cutting `cuts` (result times, one after
+// another) out of a file of `length` seconds.
+std::vector<std::pair<double, double>> surviving(double length,
+                                                 const std::vector<std::pair<double, double>>& cuts) {
+    // A cut starts and ends at the first frame at or after its marker.
+    auto on_frame = [](double x) { return std::ceil(x / FRAME - 1e-6) * FRAME; };
+    std::vector<std::pair<double, double>> kept{{0.0, length}};
+    for (auto [in, out] : cuts) {
+        in = on_frame(in);
+        out = on_frame(out);
+        std::vector<std::pair<double, double>> next;
+        double at = 0;  // result time at the start of each kept stretch
+        for (auto [a, b] : kept) {
+            double len = b - a;
+            // The part of [at, at+len) outside [in, out).
+            if (in > at) next.emplace_back(a, a + std::min(len, in - at));
+            if (out < at + len) next.emplace_back(a + std::max(0.0, out - at), b);
+            at += len;
+        }
+        kept = next;
+    }
+    return kept;
+}
+
+std::string select_expr(const std::vector<std::pair<double, double>>& kept) {
+    std::string e;
+    for (auto [a, b] : kept) {
+        if (!e.empty()) e += "+";
+        // A frame is kept when a <= t < b.
+        e += "between(t," + std::to_string(a - 1e-4) + "," + std::to_string(b - 1e-4) + ")";
+    }
+    return e;
+}
+
+struct FrameCompare {
+    int frames = 0;          // in the result
+    int source_frames = 0;   // kept in the source
+    int identical = 0;       // decoded exactly as in the source
+    double worst_psnr = 1e9;
+    std::vector<double> changed_at;  // result times of frames that are not identical
+};
+
+// The result's frames against the kept frames of the source, one by one.
+FrameCompare compare_frames(const fs::path& source, const fs::path& result,
+                            const std::vector<std::pair<double, double>>& kept) {
+    FrameCompare c;
+    fs::path stats = source.parent_path() / (result.filename().string() + ".psnr");
+    std::string err;
+    run_program({"ffmpeg", "-v", "error", "-i", result.string(), "-i", source.string(), "-filter_complex",
+                 "[1:v]select='" + select_expr(kept) + "',setpts=N/25/TB[s];[0:v]setpts=N/25/TB[r];[r][s]psnr=stats_file=" +
+                     stats.string(),
+                 "-f", "null", "-"},
+                nullptr, &err);
+    std::ifstream in(stats);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, std::regex("psnr_avg:(\\S+)"))) continue;
+        int n = c.frames++;
+        if (m[1] == "inf") {
+            ++c.identical;
+        } else {
+            c.worst_psnr = std::min(c.worst_psnr, std::stod(m[1]));
+            c.changed_at.push_back(n * FRAME);
+        }
+    }
+    std::string out;
+    run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                 "stream=nb_read_frames", "-of", "csv=p=0", result.string()},
+                &out);
+    c.frames = std::atoi(out.c_str());
+    for (auto [a, b] : kept)
+        c.source_frames += static_cast<int>(std::ceil(b / FRAME - 1e-6) - std::ceil(a / FRAME - 1e-6));
+    return c;
+}
+
+// Result times at which a beep starts.
+std::vector<double> beeps(const fs::path& file) {
+    std::string err;
+    run_program({"ffmpeg", "-hide_banner", "-nostats", "-i", file.string(), "-vn", "-af",
+                 // A narrow band around the beep: the click of a cut in the
+                 // tone has little energy there.
+                 "bandpass=f=3000:width_type=q:w=20,bandpass=f=3000:width_type=q:w=20,"
+                 "silencedetect=noise=-30dB:d=0.01", "-f", "null", "-"},
+                nullptr, &err);
+    std::vector<double> out;
+    std::regex re("silence_end: ([0-9.]+)");
+    // A silence that lasts to the end is reported as ending there.
+    const double end = probe_duration(file).value_or(0) - 0.1;
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), re); it != std::sregex_iterator(); ++it) {
+        double at = std::stod((*it)[1]);
+        // The beep at 0 s has no silence before it; a sound encoder's
+        // priming may still show one just after the start.
+        if (at > 0.1 && at < end) out.push_back(at);
+    }
+    return out;
+}
+
+// Where the source's beeps (every whole second) land in the result.
+std::vector<double> expected_beeps(const std::vector<std::pair<double, double>>& kept) {
+    std::vector<double> out;
+    double at = 0;
+    for (auto [a, b] : kept) {
+        for (int s = static_cast<int>(std::ceil(a - 1e-6)); s < b - 0.05; ++s)
+            if (s > 0) out.push_back(at + (s - a));
+        at += b - a;
+    }
+    return out;
+}
+
+std::string decode_errors(const fs::path& file) {
+    std::string err;
+    run_program({"ffmpeg", "-v", "error", "-i", file.string(), "-f", "null", "-"}, nullptr, &err);
+    return err;
+}
+
+class SmartCutTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        dir = scratch_dir("smartcut");
+    }
+    fs::path open_copy(const fs::path& fixture) {
+        frame->_load(fixture.string());
+        EXPECT_NE(frame->filepath, fixture.string());
+        // The source as it was, for the comparisons.
+        fs::path keep = dir / ("source-" + fixture.filename().string());
+        fs::copy_file(fixture, keep, fs::copy_options::overwrite_existing);
+        return keep;
+    }
+    bool wait_status(const std::string& text) {
+        bool ok = pump_until([&] { return status_of(*frame) == text && !frame->_obrada_u_toku; },
+                             std::chrono::seconds(240));
+        if (!ok) ADD_FAILURE() << "status is \"" << status_of(*frame) << "\", waited for \"" << text << "\"";
+        return ok;
+    }
+    void delete_range(double in, double out) {
+        frame->marker_in = in;
+        frame->marker_out = out;
+        frame->on_delete_seg(ev);
+        ASSERT_TRUE(wait_status("Segment obrisan. Izmene primenjene."));
+    }
+    std::string log() { return u8(frame->txt_log->GetValue()); }
+    // Frame-exact length, every frame the right one, the beeps with their
+    // pictures, nothing a decoder complains about.
+    void expect_exact_cut(const fs::path& source, double source_length,
+                          const std::vector<std::pair<double, double>>& kept) {
+        const fs::path result = frame->filepath;
+        FrameCompare c = compare_frames(source, result, kept);
+        EXPECT_EQ(c.frames, c.source_frames);
+        EXPECT_GE(c.worst_psnr, 40.0);
+        EXPECT_GT(c.identical, 0);
+        // Frames only change next to a cut: the picture between cuts is copied.
+        double at = 0;
+        std::vector<double> seams;
+        for (auto [a, b] : kept) {
+            if (a > 0) seams.push_back(at);
+            at += b - a;
+            if (b < source_length) seams.push_back(at);
+        }
+        for (double t : c.changed_at) {
+            bool near = false;
+            for (double s : seams) near = near || std::abs(t - s) <= 2.1;  // one GOP
+            EXPECT_TRUE(near) << "re-encoded frame at " << t << " s, far from every cut";
+        }
+        EXPECT_NEAR(frame->duration.value_or(0), c.source_frames * FRAME, FRAME + 1e-6);
+        auto heard = beeps(result);
+        auto want = expected_beeps(kept);
+        ASSERT_EQ(heard.size(), want.size()) << ::testing::PrintToString(heard) << " / " << ::testing::PrintToString(want);
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(heard[i], want[i], FRAME) << "beep " << i;
+        EXPECT_EQ(decode_errors(result), "");
+        EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+    }
+
+    fs::path dir;
+    wxCommandEvent ev;
+};
+
+}  // namespace
+
+TEST_F(SmartCutTest, DeleteInA1080pMp4CopiesTheUntouchedPicture) {
+    fs::path source = open_copy(counted_video(dir, "hd.mp4", "1920x1080", 6, X264));
+    delete_range(2.5, 3.3);
+    EXPECT_NE(log().find("Pametni rez: kopirano"), std::string::npos) << log();
+    expect_exact_cut(source, 6.0, surviving(6.0, {{2.5, 3.3}}));
+}
+
+TEST_F(SmartCutTest, FiveDeletesInARowLeaveTheUntouchedStretchesIdentical) {
+    fs::path source = open_copy(counted_video(dir, "five.mp4", "320x240", 16, X264));
+    const std::vector<std::pair<double, double>> cuts{{1.3, 1.7}, {5.1, 6.3}, {0.0, 0.5}, {9.7, 10.5}, {3.22, 3.5}};
+    for (auto [in, out] : cuts) delete_range(in, out);
+    expect_exact_cut(source, 16.0, surviving(16.0, cuts));
+}
+
+TEST_F(SmartCutTest, TrimAndErrorRemovalAreFrameExact) {
+    fs::path source = open_copy(counted_video(dir, "trim.mp4", "320x240", 10, X264));
+    frame->marker_in = 2.3;
+    frame->marker_out = 7.7;
+    frame->on_trim(ev);
+    ASSERT_TRUE(wait_status("Trim završen. Izmene primenjene."));
+    expect_exact_cut(source, 10.0, {{2.3, 7.7}});
+
+    frame->on_undo(ev);
+    frame->greske = {{1.3, 2.7}, {5.1, 6.3}};
+    frame->on_greske_brisi(ev);
+    ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku && frame->greske.empty(); },
+                           std::chrono::seconds(240)));
+    expect_exact_cut(source, 10.0, {{0.0, 1.3}, {2.7, 5.1}, {6.3, 10.0}});
+}
+
+TEST_F(SmartCutTest, MkvMovAndHevcTakeTheSmartPathToo) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> codec;
+    };
+    for (const Row& r : {Row{"h264.mkv", X264}, Row{"h264.mov", X264}, Row{"hevc.mp4", X265}, Row{"hevc.mkv", X265}}) {
+        SCOPED_TRACE(r.name);
+        fs::path source = open_copy(counted_video(dir, r.name, "320x240", 8, r.codec));
+        frame->txt_log->Clear();
+        // Matroska keeps milliseconds and may start the picture a little
+        // late: markers between frames cut the same frames everywhere.
+        delete_range(2.51, 4.71);
+        EXPECT_NE(log().find("Pametni rez: kopirano"), std::string::npos) << log();
+        expect_exact_cut(source, 8.0, surviving(8.0, {{2.51, 4.71}}));
+    }
+}
+
+TEST_F(SmartCutTest, OtherStreamsTakeTheOnePassRecipe) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> codec;
+    };
+    for (const Row& r : {Row{"mpeg2.vob", {"-c:v", "mpeg2video", "-f", "vob"}}, Row{"old.wmv", {"-c:v", "wmv2"}}}) {
+        SCOPED_TRACE(r.name);
+        fs::path fixture = make_media(dir, r.name, {"testsrc2=size=160x120:rate=25:duration=6", "sine=duration=6"},
+                                      {"-map", "0:v", "-map", "1:a", r.codec[0], r.codec[1]});
+        frame->_load(fixture.string());
+        frame->txt_log->Clear();
+        delete_range(2.0, 3.0);
+        EXPECT_NE(log().find("Obrada cele slike"), std::string::npos) << log();
+        EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 5.0, 0.15);
+        EXPECT_EQ(decode_errors(frame->filepath), "");
+        EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+    }
+}
+
+TEST_F(SmartCutTest, ADamagedStreamTakesTheOnePassRecipeInsteadOfABrokenFile) {
+    fs::path fixture = counted_video(dir, "damaged.mp4", "320x240", 8, X264);
+    // Garbage in the keyframe that the copy of the second part starts at.
+    std::string out;
+    run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,pos,size",
+                 "-of", "csv=p=0", fixture.string()},
+                &out);
+    long long pos = -1, size = 0;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        double pts = 0;
+        long long sz = 0, ps = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lld,%lld", &pts, &sz, &ps) == 3 && std::abs(pts - 4.0) < 0.01) {
+            size = sz;
+            pos = ps;
+        }
+    }
+    ASSERT_GT(pos, 0);
+    {
+        std::fstream f(fixture, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(pos + size / 3);
+        std::string junk;
+        unsigned x = 12345;
+        for (long long i = 0; i < size / 3; ++i) {
+            x = x * 1103515245u + 12345u;
+            junk.push_back(static_cast<char>(x >> 16));
+        }
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    ASSERT_NE(decode_errors(fixture), "") << "the fixture must be damaged";
+    frame->_load(fixture.string());
+    delete_range(2.5, 3.3);
+    EXPECT_NE(log().find("Pametni rez nije uspeo"), std::string::npos) << log();
+    EXPECT_EQ(decode_errors(frame->filepath), "");
+    EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 7.2, 0.1);
+    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+}

@@ -1,0 +1,248 @@
+// The pure parts of smart cut: probe parsers, the plan of pieces and the
+// argument lists.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "editing/smart_cut.hpp"
+
+using namespace editing;
+
+namespace {
+
+const double INF = std::numeric_limits<double>::infinity();
+
+// `seconds` of 25 fps frames in closed GOPs of `gop` frames, in decode order
+// as an encoder with two B-frames writes them: I, then P before the two B
+// frames shown ahead of it.
+std::vector<VideoPacket> closed_gops(int seconds, int gop = 50) {
+    std::vector<VideoPacket> out;
+    const int n = seconds * 25;
+    for (int g = 0; g < n; g += gop) {
+        int end = std::min(n, g + gop);
+        out.push_back({g * 0.04, 0.04, true});
+        int f = g + 1;
+        while (f < end) {
+            int p = std::min(f + 2, end - 1);
+            out.push_back({p * 0.04, 0.04, false});
+            for (int b = f; b < p; ++b) out.push_back({b * 0.04, 0.04, false});
+            f = p + 1;
+        }
+    }
+    return out;
+}
+
+struct PieceRow {
+    bool copy;
+    double first;
+    int frames;
+};
+
+void expect_pieces(const SmartPlan& plan, const std::vector<PieceRow>& rows) {
+    ASSERT_FALSE(plan.refusal) << *plan.refusal;
+    ASSERT_EQ(plan.pieces.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plan.pieces[i].copy, rows[i].copy);
+        EXPECT_NEAR(plan.pieces[i].first_pts, rows[i].first, 1e-9);
+        EXPECT_EQ(plan.pieces[i].frames, rows[i].frames);
+        EXPECT_NEAR(plan.pieces[i].length, rows[i].frames * 0.04, 1e-9);
+    }
+}
+
+}  // namespace
+
+TEST(SmartCutPlan, CopiesBetweenKeyframesAndEncodesOnlyToTheCuts) {
+    const auto packets = closed_gops(10);
+    // Deleting 3.3..5.7 keeps 0..3.3 and 5.7 to the end.
+    SmartPlan plan = plan_smart_cut(packets, {{0.0, 3.3}, {5.7, INF}});
+    expect_pieces(plan, {{true, 0.0, 50}, {false, 2.0, 33}, {false, 5.72, 7}, {true, 6.0, 100}});
+    EXPECT_NEAR(plan.length, 7.6, 1e-9);
+    EXPECT_NEAR(plan.copied, 6.0, 1e-9);
+    EXPECT_NEAR(plan.encoded, 1.6, 1e-9);
+    ASSERT_EQ(plan.audio.size(), 2u);
+    EXPECT_NEAR(plan.audio[0].start, 0.0, 1e-9);
+    EXPECT_NEAR(plan.audio[0].end, 3.32, 1e-9);  // the first frame no longer kept
+    EXPECT_NEAR(plan.audio[1].start, 5.72, 1e-9);
+    EXPECT_TRUE(std::isinf(plan.audio[1].end));
+    // An encode reads from half a frame early; a copy from halfway to the
+    // next keyframe.
+    EXPECT_NEAR(plan.pieces[1].seek, 1.98, 1e-9);
+    EXPECT_NEAR(plan.pieces[3].seek, 7.0, 1e-9);
+    EXPECT_NEAR(plan_smart_cut(packets, {{3.0, 7.0}}).pieces[1].seek, 5.0, 1e-9);
+    EXPECT_EQ(plan.pieces[0].seek, 0.0);
+}
+
+TEST(SmartCutPlan, EdgeCases) {
+    const auto packets = closed_gops(10);
+    struct Row {
+        const char* what;
+        std::vector<Range> ranges;
+        std::vector<PieceRow> pieces;
+    };
+    const std::vector<Row> rows = {
+        {"a trim on keyframes copies only", {{4.0, 8.0}}, {{true, 4.0, 100}}},
+        {"a range inside one GOP is encoded whole", {{2.52, 3.0}}, {{false, 2.52, 12}}},
+        {"a cut between two frames starts at the next one",
+         {{2.02, 6.5}},
+         {{false, 2.04, 49}, {true, 4.0, 50}, {false, 6.0, 13}}},
+        {"a range that ends at the end of the stream", {{8.5, 10.0}}, {{false, 8.52, 37}}},
+        {"the error removal's three stretches",
+         {{0.0, 1.0}, {3.0, 5.0}, {7.0, INF}},
+         {{false, 0.0, 25}, {false, 3.0, 50}, {false, 7.0, 25}, {true, 8.0, 50}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        expect_pieces(plan_smart_cut(packets, r.ranges), r.pieces);
+    }
+}
+
+TEST(SmartCutPlan, OpenGopsAreNotCutAtAndBadStreamsAreRefused) {
+    auto packets = closed_gops(6);
+    // The keyframe at 2 s gets a leading frame shown before it: whatever
+    // reads from there cannot show that frame, so no copy starts there.
+    for (auto& p : packets)
+        if (std::abs(p.pts - 2.0) < 1e-9) p.pts = 2.04;
+    for (auto& p : packets)
+        if (std::abs(p.pts - 2.04) < 1e-9 && !p.key) p.pts = 2.0;
+    SmartPlan plan = plan_smart_cut(packets, {{1.0, INF}});
+    expect_pieces(plan, {{false, 1.0, 75}, {true, 4.0, 50}});
+
+    EXPECT_TRUE(plan_smart_cut({}, {{0.0, 1.0}}).refusal);
+    EXPECT_TRUE(plan_smart_cut({{0.0, 0.04, true}, {0.0, 0.04, false}}, {{0.0, INF}}).refusal);
+    EXPECT_TRUE(plan_smart_cut(closed_gops(2), {{5.0, 6.0}}).refusal) << "nothing kept";
+}
+
+TEST(SmartCutProbe, StreamDescriptionAndPackets) {
+    const std::string json = R"({"streams": [
+        {"codec_type": "video", "codec_name": "mjpeg", "disposition": {"attached_pic": 1}},
+        {"codec_type": "video", "codec_name": "h264", "profile": "High", "level": 40, "width": 1920,
+         "height": 1080, "pix_fmt": "yuv420p", "field_order": "progressive", "time_base": "1/12800",
+         "side_data_list": [{"rotation": -90}], "disposition": {"attached_pic": 0}},
+        {"codec_type": "audio", "codec_name": "aac"}]})";
+    auto v = parse_video_source(json);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->codec, "h264");
+    EXPECT_EQ(v->profile, "High");
+    EXPECT_EQ(v->level, 40);
+    EXPECT_EQ(v->width, 1920);
+    EXPECT_EQ(v->height, 1080);
+    EXPECT_EQ(v->time_base, "1/12800");
+    EXPECT_TRUE(v->rotated);
+    EXPECT_TRUE(v->has_audio);
+    EXPECT_FALSE(parse_video_source(R"({"streams": [{"codec_type": "audio"}]})"));
+    EXPECT_FALSE(parse_video_source("not json"));
+
+    auto packets = parse_video_packets("0.000000,0.040000,K_\n0.120000,0.040000,__,\nN/A,0.04,__\n0.04,N/A,_D\n");
+    ASSERT_EQ(packets.size(), 3u);
+    EXPECT_TRUE(packets[0].key);
+    EXPECT_FALSE(packets[1].key);
+    EXPECT_DOUBLE_EQ(packets[1].pts, 0.12);
+    EXPECT_DOUBLE_EQ(packets[2].duration, 0.0);
+}
+
+TEST(SmartCutProbe, WhatSmartCutTakes) {
+    VideoSource ok;
+    ok.codec = "h264";
+    ok.profile = "High";
+    ok.level = 40;
+    ok.width = 1920;
+    ok.height = 1080;
+    ok.pix_fmt = "yuv420p";
+    ok.field_order = "progressive";
+    for (const char* ext : {".mp4", ".mov", ".mkv"}) EXPECT_FALSE(smart_cut_refusal(ok, ext)) << ext;
+    struct Row {
+        const char* what;
+        void (*change)(VideoSource&);
+        const char* ext;
+    };
+    const std::vector<Row> refused = {
+        {"another container", [](VideoSource&) {}, ".avi"},
+        {"another codec", [](VideoSource& v) { v.codec = "mpeg2video"; }, ".mp4"},
+        {"a profile the encoder cannot match", [](VideoSource& v) { v.profile = "High 4:4:4 Predictive"; }, ".mp4"},
+        {"interlaced", [](VideoSource& v) { v.field_order = "tt"; }, ".mkv"},
+        {"turned", [](VideoSource& v) { v.rotated = true; }, ".mp4"},
+        {"10-bit H.264", [](VideoSource& v) { v.pix_fmt = "yuv420p10le"; }, ".mp4"},
+    };
+    for (const auto& r : refused) {
+        VideoSource v = ok;
+        r.change(v);
+        EXPECT_TRUE(smart_cut_refusal(v, r.ext)) << r.what;
+    }
+    VideoSource hevc = ok;
+    hevc.codec = "hevc";
+    hevc.profile = "Main 10";
+    hevc.pix_fmt = "yuv420p10le";
+    hevc.level = 120;
+    EXPECT_FALSE(smart_cut_refusal(hevc, ".mkv"));
+}
+
+TEST(SmartCutArgs, PiecesJoinAndCheck) {
+    VideoSource v;
+    v.codec = "h264";
+    v.profile = "High";
+    v.level = 41;
+    v.pix_fmt = "yuv420p";
+    v.time_base = "1/12800";
+    v.has_audio = true;
+    SmartPiece copy{true, 6.0, 100, 4.0, 6.001};
+    SmartPiece enc{false, 5.72, 7, 0.28, 5.7};
+    EXPECT_EQ(smart_piece_args("in.mp4", v, copy, "p.ts"),
+              (Args{"-y", "-seek_timestamp", "1", "-ss", "6.001000", "-i", "in.mp4", "-map", "0:v:0", "-an", "-sn", "-dn", "-frames:v", "100",
+                    "-c:v", "copy", "-f", "mpegts", "p.ts"}));
+    EXPECT_EQ(smart_piece_args("in.mp4", v, enc, "p.ts"),
+              (Args{"-y", "-seek_timestamp", "1", "-ss", "5.700000", "-i", "in.mp4", "-map", "0:v:0", "-an", "-sn", "-dn", "-frames:v", "7",
+                    "-fps_mode", "passthrough", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast",
+                    "-crf", "14", "-profile:v", "high", "-level:v", "4.1", "-f", "mpegts", "p.ts"}));
+    VideoSource h = v;
+    h.codec = "hevc";
+    h.profile = "Main";
+    h.level = 93;
+    enc.seek = 0;
+    EXPECT_EQ(smart_piece_args("in.mkv", h, enc, "p.ts"),
+              (Args{"-y", "-i", "in.mkv", "-map", "0:v:0", "-an", "-sn", "-dn", "-frames:v", "7", "-fps_mode",
+                    "passthrough", "-pix_fmt", "yuv420p", "-c:v", "libx265", "-preset", "veryfast", "-crf", "16",
+                    "-profile:v", "main", "-x265-params", "level-idc=3.1:log-level=error", "-f", "mpegts", "p.ts"}));
+
+    const Args aac{"-c:a", "aac", "-b:a", "192k"};
+    EXPECT_EQ(audio_part({"-c:v", "libx264", "-crf", "22", "-c:a", "aac", "-b:a", "192k"}), aac);
+    EXPECT_EQ(smart_join_args("l.txt", {"in.mp4"}, v, {{0, 0.0, 3.32}, {0, 5.72, INF}}, aac, ".mp4", "out.mp4"),
+              (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-i", "in.mp4", "-filter_complex",
+                    "[1:a:0]atrim=start=0.000000:end=3.320000,asetpts=PTS-STARTPTS[a0];"
+                    "[1:a:0]atrim=start=5.720000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[a]",
+                    "-map", "0:v:0", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+                    "-video_track_timescale", "12800", "out.mp4"}));
+    // A paste: the clip between two stretches of the working copy.
+    EXPECT_EQ(smart_join_args("l.txt", {"in.mkv", "clip.mkv"}, v, {{0, 0.0, 2.0}, {1, 0.0, INF}, {0, 2.0, INF}}, aac,
+                              ".mkv", "out.mkv"),
+              (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-i", "in.mkv", "-i", "clip.mkv",
+                    "-filter_complex",
+                    "[1:a:0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS[a0];"
+                    "[2:a:0]atrim=start=0.000000,asetpts=PTS-STARTPTS[a1];"
+                    "[1:a:0]atrim=start=2.000000,asetpts=PTS-STARTPTS[a2];[a0][a1][a2]concat=n=3:v=0:a=1[a]",
+                    "-map", "0:v:0", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "out.mkv"}));
+    v.has_audio = false;
+    EXPECT_EQ(smart_join_args("l.txt", {"in.mkv"}, v, {{0, 1.0, 2.0}}, aac, ".mkv", "out.mkv"),
+              (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-map", "0:v:0", "-c:v", "copy", "out.mkv"}));
+
+    SmartPlan plan;
+    plan.pieces = {{true, 0, 50, 2.0, 0}, {false, 2.0, 33, 1.32, 1.98}, {true, 6.0, 100, 4.0, 6.001}};
+    plan.length = 7.32;
+    EXPECT_EQ(smart_check_args("r.mp4", plan),
+              (Args{"-v", "error", "-nostdin", "-i", "r.mp4", "-ss", "1.000000", "-t", "3.320000", "-i", "r.mp4",
+                    "-map", "0", "-c", "copy", "-f", "null", "-", "-map", "1:v:0", "-f", "null", "-"}));
+    auto entries = smart_piece_entries({"a.ts", "b.ts", "c.ts"}, plan);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(concat_entries_text(entries),
+              "file 'a.ts'\nduration 2.0\nfile 'b.ts'\nduration 1.32\nfile 'c.ts'\nduration 4.0\n");
+}
+
+TEST(SmartCutArgs, CheckVerdicts) {
+    EXPECT_FALSE(smart_check_problem("", 7.6, 7.6, 0.04));
+    EXPECT_FALSE(smart_check_problem("\n", 7.63, 7.6, 0.04));
+    EXPECT_EQ(smart_check_problem("[h264 @ 0x1] error while decoding MB 3 4\nmore\n", 7.6, 7.6, 0.04),
+              "decoding: [h264 @ 0x1] error while decoding MB 3 4");
+    EXPECT_TRUE(smart_check_problem("", 7.7, 7.6, 0.04));
+    EXPECT_TRUE(smart_check_problem("", std::nullopt, 7.6, 0.04));
+}
