@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
 #include <cstdio>

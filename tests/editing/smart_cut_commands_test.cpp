@@ -64,14 +64,22 @@ std::vector<std::pair<double, double>> surviving(double length,
     return kept;
 }
 
-std::string select_expr(const std::vector<std::pair<double, double>>& kept) {
-    std::string e;
-    for (auto [a, b] : kept) {
-        if (!e.empty()) e += "+";
+// The kept stretches of the source's picture, one after another, as the
+// result should show them (a paste shows a stretch twice).
+std::string expected_picture(const std::vector<std::pair<double, double>>& kept) {
+    std::string g = "[1:v]split=" + std::to_string(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) g += "[i" + std::to_string(i) + "]";
+    g += ";";
+    for (size_t i = 0; i < kept.size(); ++i) {
         // A frame is kept when a <= t < b.
-        e += "between(t," + std::to_string(a - 1e-4) + "," + std::to_string(b - 1e-4) + ")";
+        g += "[i" + std::to_string(i) + "]trim=start=" + std::to_string(kept[i].first - 1e-4) +
+             ":end=" + std::to_string(kept[i].second - 1e-4) + ",setpts=PTS-STARTPTS[s" + std::to_string(i) + "];";
     }
-    return e;
+    for (size_t i = 0; i < kept.size(); ++i) g += "[s" + std::to_string(i) + "]";
+    // Both sides on one time base, frame by frame, so the comparison pairs
+    // the n-th frames.
+    g += "concat=n=" + std::to_string(kept.size()) + ":v=1:a=0,settb=1/25,setpts=N[s]";
+    return g;
 }
 
 struct FrameCompare {
@@ -89,8 +97,7 @@ FrameCompare compare_frames(const fs::path& source, const fs::path& result,
     fs::path stats = source.parent_path() / (result.filename().string() + ".psnr");
     std::string err;
     run_program({"ffmpeg", "-v", "error", "-i", result.string(), "-i", source.string(), "-filter_complex",
-                 "[1:v]select='" + select_expr(kept) + "',setpts=N/25/TB[s];[0:v]setpts=N/25/TB[r];[r][s]psnr=stats_file=" +
-                     stats.string(),
+                 expected_picture(kept) + ";[0:v]settb=1/25,setpts=N[r];[r][s]psnr=stats_file=" + stats.string(),
                  "-f", "null", "-"},
                 nullptr, &err);
     std::ifstream in(stats);
@@ -323,4 +330,21 @@ TEST_F(SmartCutTest, ADamagedStreamTakesTheOnePassRecipeInsteadOfABrokenFile) {
     EXPECT_EQ(decode_errors(frame->filepath), "");
     EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 7.2, 0.1);
     EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+}
+
+TEST_F(SmartCutTest, CopyAndPasteKeepTheFramesOfTheMarkers) {
+    fs::path source = open_copy(counted_video(dir, "paste.mp4", "320x240", 8, X264));
+    frame->marker_in = 1.51;
+    frame->marker_out = 2.71;
+    frame->on_kopiraj_seg(ev);
+    ASSERT_TRUE(pump_until([&] { return !frame->_clipboard_tmp.empty(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(wait_status("Segment kopiran u clipboard. Možete ga zalepiti u Kelvora ili Explorer."));
+    EXPECT_NEAR(frame->_clipboard_trajanje.value_or(0), 1.2, 1e-6);  // 2.72 - 1.52: whole frames
+    frame->_play_pos = 5.51;
+    frame->txt_log->Clear();
+    frame->on_zalepi_seg(ev);
+    ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(240)));
+    EXPECT_EQ(status_of(*frame).rfind("Segment zalepljen na", 0), 0u) << status_of(*frame);
+    EXPECT_NE(log().find("Pametni rez: kopirano"), std::string::npos) << log();
+    expect_exact_cut(source, 8.0, {{0.0, 5.52}, {1.52, 2.72}, {5.52, 8.0}});
 }
