@@ -356,6 +356,10 @@ Args smart_join_args(const std::string& list, const std::vector<std::string>& so
         }
         append(a, {"-filter_complex", graph, "-map", "0:v:0", "-map", "[a]", "-c:v", "copy"});
         append(a, audio_codec);
+        // The whole sound track is encoded again; AAC's default search
+        // costs twice the time for no audible gain at this rate.
+        if (std::find(audio_codec.begin(), audio_codec.end(), "aac") != audio_codec.end())
+            append(a, {"-aac_coder", "fast"});
     } else {
         append(a, {"-map", "0:v:0", "-c:v", "copy"});
     }

@@ -212,7 +212,7 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
                     "[1:a:0]atrim=start=0.000000:end=3.320000,asetpts=PTS-STARTPTS[a0];"
                     "[1:a:0]atrim=start=5.720000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[a]",
                     "-map", "0:v:0", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-                    "-video_track_timescale", "12800", "out.mp4"}));
+                    "-aac_coder", "fast", "-video_track_timescale", "12800", "out.mp4"}));
     // A paste: the clip between two stretches of the working copy.
     EXPECT_EQ(smart_join_args("l.txt", {"in.mkv", "clip.mkv"}, v, {{0, 0.0, 2.0}, {1, 0.0, INF}, {0, 2.0, INF}}, aac,
                               ".mkv", "out.mkv"),
@@ -221,7 +221,8 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
                     "[1:a:0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS[a0];"
                     "[2:a:0]atrim=start=0.000000,asetpts=PTS-STARTPTS[a1];"
                     "[1:a:0]atrim=start=2.000000,asetpts=PTS-STARTPTS[a2];[a0][a1][a2]concat=n=3:v=0:a=1[a]",
-                    "-map", "0:v:0", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "out.mkv"}));
+                    "-map", "0:v:0", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-aac_coder", "fast",
+                    "out.mkv"}));
     v.has_audio = false;
     EXPECT_EQ(smart_join_args("l.txt", {"in.mkv"}, v, {{0, 1.0, 2.0}}, aac, ".mkv", "out.mkv"),
               (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-map", "0:v:0", "-c:v", "copy", "out.mkv"}));
