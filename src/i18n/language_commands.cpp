@@ -55,7 +55,6 @@ void MainFrame::refresh_ui_language() {
     lbl_dnevnik->SetLabel(wxs(t("Dnevnik događaja:")));
     platform::set_accessible_name(lbl_dnevnik, t("Dnevnik događaja:"));
     platform::set_accessible_name(txt_log, t("Dnevnik događaja"));
-    platform::set_accessible_name(panel, get_app_name());
     panel->Layout();
 }
 
