@@ -23,7 +23,8 @@ made it say: the stretch from the closing key to the probe holds all of it.
 
 Usage: speech_after_close.py KELVORA_BINARY LANG_DIR
 Prints Orca's timeline and, per case, the time from the closing key to the
-first word (for information; nothing is asserted on it).
+first word and to the status (for information; nothing is asserted on it).
+With KELVORA_KEEP_ORCA_RUN=1 the run's folder (Orca's full log) is kept.
 """
 import os
 import re
@@ -47,9 +48,9 @@ CASES = {
 }
 
 # The keys, as a user presses them. `close NAME KEY` marks the timeline at the
-# closing key; `settle` waits until Orca has been quiet (so that a late
-# re-read is caught), `probe NAME` presses the probe key and waits for its
-# answer. Every wait has a generous limit: a loaded machine only slows it.
+# closing key; `settle` waits until Orca has been quiet for a while, `probe
+# NAME` presses the probe key and waits for its answer. Every wait has a
+# generous limit: a loaded machine only slows the run down.
 DRIVER = r"""
 set -u
 said() { grep -c "SPEECH OUTPUT: " "$ORCA_LOG"; }
@@ -67,7 +68,7 @@ heard() {
 }
 # The same where the run cannot go on without it.
 wait_said() { heard "$@" || exit 1; }
-# SECONDS: waits until Orca has said nothing new for that long (at most 20 s)
+# MILLISECONDS: waits until Orca has said nothing new for that long (at most 20 s)
 settle() {
     local n last end=$(( $(now_ms) + 20000 )) since
     last=$(said); since=$(now_ms)
@@ -75,57 +76,59 @@ settle() {
         sleep 0.1
         n=$(said)
         if [ "$n" != "$last" ]; then last=$n; since=$(now_ms); fi
-        [ $(( $(now_ms) - since )) -ge $(( ${1} * 1000 )) ] && return 0
+        [ $(( $(now_ms) - since )) -ge "$1" ] && return 0
     done
 }
 key() { xdotool key "$@"; }
-close() { orca_mark "close $1"; key "$2"; }
+# Before a closing key Orca has finished with what opened; after it, a quiet
+# stretch catches anything said late.
+close() { settle 1000; orca_mark "close $1"; key "$2"; }
 probe() {
     local n; n=$(said)
     orca_mark "probe $1"
     key F8
     wait_said "$PROBE_ANSWER" "$n"
-    settle 1
+    settle 500
 }
 
 # The file is open (its name is in the title) and the first reading is over.
 wait_said "ton\.wav" 0 40
-settle 2
+settle 1000
 
 # Go to a time: the dialog comes up with the cursor's time selected.
-n=$(said); key ctrl+g; wait_said "Idi na vreme|Upiši vreme" "$n"; settle 1
-key ctrl+a; xdotool type 5; settle 1
-n=$(said); close goto Return; heard "Preskočeno na" "$n" 10; settle 2
+n=$(said); key ctrl+g; wait_said "Idi na vreme|Upiši vreme" "$n"; settle 500
+key ctrl+a; xdotool type 5
+n=$(said); close goto Return; heard "Preskočeno na" "$n" 10; settle 1500
 probe goto
 
 # One marked error (from 5 s to 6 s), then its list, left with Escape.
-n=$(said); key ctrl+shift+n; wait_said "Početak greške" "$n"; settle 1
-n=$(said); key Right; wait_said "6 s" "$n"; settle 1
-n=$(said); key ctrl+shift+m; wait_said "Greška 1 označena" "$n"; settle 1
-n=$(said); key ctrl+l; wait_said "Lista grešaka" "$n"; settle 1
-n=$(said); close errors Escape; heard "Lista grešaka zatvorena" "$n" 10; settle 2
+n=$(said); key ctrl+shift+n; wait_said "Početak greške" "$n"; settle 500
+n=$(said); key Right; wait_said "6 s" "$n"; settle 500
+n=$(said); key ctrl+shift+m; wait_said "Greška 1 označena" "$n"; settle 500
+n=$(said); key ctrl+l; wait_said "Lista grešaka" "$n"
+n=$(said); close errors Escape; heard "Lista grešaka zatvorena" "$n" 10; settle 1500
 probe errors
 
 # The File menu, left with Escape.
-n=$(said); key F10; wait_said "Datoteka" "$n"; settle 1
-n=$(said); key Down; wait_said "Otvori" "$n"; settle 1
-close menu Escape; settle 2
+n=$(said); key F10; wait_said "Datoteka" "$n"; settle 500
+n=$(said); key Down; wait_said "Otvori" "$n"
+close menu Escape; settle 1500
 probe menu
 
 # The FFmpeg path dialog from the File menu, cancelled. (There is no window
 # manager: the new dialog gets the input focus the way one would give it.)
-n=$(said); key F10; wait_said "Datoteka" "$n"; settle 1
-n=$(said); key Down; wait_said "Otvori" "$n"; settle 1
+n=$(said); key F10; wait_said "Datoteka" "$n"; settle 500
+n=$(said); key Down; wait_said "Otvori" "$n"; settle 500
 n=$(said); key f
 timeout 20 xdotool search --sync --onlyvisible --name "Putanja do FFmpeg" windowfocus --sync || exit 1
-wait_said "Putanja do ffmpeg" "$n"; settle 1
-close ffmpeg Escape; settle 2
+wait_said "Putanja do ffmpeg" "$n"
+close ffmpeg Escape; settle 1500
 probe ffmpeg
 
 # Save As under a new name in the file's folder.
-n=$(said); key ctrl+shift+s; wait_said "Sačuvaj kao" "$n"; settle 1
-key ctrl+a; xdotool type kopija.wav; settle 1
-n=$(said); close saveas Return; heard "Sačuvano kao" "$n" 10; settle 2
+n=$(said); key ctrl+shift+s; wait_said "Sačuvaj kao" "$n"; settle 500
+key ctrl+a; xdotool type kopija.wav
+n=$(said); close saveas Return; heard "Sačuvano kao" "$n" 10; settle 1500
 probe saveas
 """
 
@@ -162,6 +165,8 @@ def read_timeline(run_dir):
 
 def check(events):
     faults, latencies = [], {}
+    # What Orca said when the window first became active: its title and role.
+    window_title = next((x for t, k, x in events if k == "SPEECH" and x.endswith(" frame.")), None)
     for name, status in CASES.items():
         try:
             start = next(i for i, e in enumerate(events) if e == (e[0], "MARK", "close " + name))
@@ -171,13 +176,15 @@ def check(events):
             continue
         t0 = events[start][0]
         said = [(t, x) for t, k, x in events[start + 1:end] if k == "SPEECH"]
-        latencies[name] = said[0][0] - t0 if said else None
+        first = None if status is None else next((t for t, x in said if re.fullmatch(status, x)), None)
+        latencies[name] = (said[0][0] - t0 if said else None, first - t0 if first is not None else None)
         heard = "; ".join(f"+{t - t0:.2f} s '{x}'" for t, x in said) or "nothing"
+        if window_title and any(x == window_title for t, x in said):
+            heard += f" ('{window_title}' is how Orca presents the main window becoming active again)"
         if status is None:
             if said:
                 faults.append(f"{name}: after the cancel Orca said {heard}")
             continue
-        first = next((t for t, x in said if re.fullmatch(status, x)), None)
         if first is None:
             faults.append(f"{name}: the status /{status}/ was not heard; Orca said {heard}")
             continue
@@ -225,8 +232,10 @@ def main():
                 with open(path, encoding="utf-8", errors="replace") as f:
                     print(f"--- {log}\n{f.read()}")
         faults, latencies = check(read_timeline(run_dir))
-        for name, lat in latencies.items():
-            print(f"{name}: first word {'none' if lat is None else f'{lat:.2f} s'} after the closing key")
+        for name, (first, status) in latencies.items():
+            words = "none" if first is None else f"{first:.2f} s"
+            print(f"{name}: after the closing key, first word {words}"
+                  + ("" if status is None else f", the status {status:.2f} s"))
         if proc.returncode != 0:
             faults.insert(0, f"run-with-orca.sh ended with {proc.returncode}")
         for f in faults:
