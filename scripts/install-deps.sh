@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Kelvora need.
 # Only missing packages are installed; as root directly, otherwise through sudo.
+# Orca is here because the speech tests listen through the real screen reader.
 set -euo pipefail
 
 PACKAGES=(
@@ -8,11 +9,10 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev libsdl2-dev libcanberra-dev nlohmann-json3-dev
   ffmpeg fonts-liberation fontconfig
   libgtest-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
-  chromium
+  chromium orca
 )
 # npm may come with the machine's Node.js; Debian's own package otherwise.
 command -v npm >/dev/null || PACKAGES+=(npm)
-if [ "${1:-}" = "--with-orca" ]; then PACKAGES+=(orca); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -191,7 +191,9 @@ void MainFrame::_lista_petlja(const ListaPodaci& p) {
     }
     pregled.stop();
     _status(p.zatvoreno + " " + std::to_string(p.broj()));
-    if (panel) panel->SetFocus();
+    // The status hands the focus back to the panel once the list is gone.
+    // Taking it here, while the list still exists, makes the main window
+    // lose and regain its activation, and the status is never heard.
 }
 
 void MainFrame::on_greske_brisi(wxCommandEvent&) {

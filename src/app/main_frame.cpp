@@ -51,9 +51,11 @@ MainFrame::~MainFrame() {
 
 void MainFrame::_build_panel() {
     panel = new MainPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxWANTS_CHARS);
-    // Orca ignores the focus of a nameless panel; the empty description lets
-    // later descriptions (the spoken statuses) be announced.
-    platform::set_accessible_name(panel, get_app_name());
+    // The panel holds the focus and speaks through its description: when the
+    // focus comes back from a menu or dialog the listener hears the new
+    // status, not the panel's name again. The empty description lets later
+    // descriptions (the spoken statuses) be announced.
+    platform::present_by_description_only(panel);
     platform::set_accessible_description(panel, "");
     // What was said stays said: a menu or dialog that takes the focus away
     // must not bring the last status back when the focus returns.

@@ -34,9 +34,10 @@ void MainFrame::on_izaberi_jezik(wxCommandEvent&) {
         save_settings_language(code);
         refresh_ui_language();
         _ton(600, 80);
+        // The status hands the focus back to the panel once the dialog is
+        // gone; taking it here, before, would lose the status.
         _status(t("Jezik prikaza promenjen."), false);
     }
-    panel->SetFocus();
 }
 
 void MainFrame::refresh_ui_language() {
@@ -55,7 +56,6 @@ void MainFrame::refresh_ui_language() {
     lbl_dnevnik->SetLabel(wxs(t("Dnevnik događaja:")));
     platform::set_accessible_name(lbl_dnevnik, t("Dnevnik događaja:"));
     platform::set_accessible_name(txt_log, t("Dnevnik događaja"));
-    platform::set_accessible_name(panel, get_app_name());
     panel->Layout();
 }
 

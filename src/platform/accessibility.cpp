@@ -94,6 +94,13 @@ void speak_in(wxWindow* control, const std::string& text) {
     atk_object_set_description(target, text.c_str());
 }
 
+void present_by_description_only(wxWindow* w) {
+    if (AtkObject* a = atk_of(w)) {
+        atk_object_set_name(a, "");
+        atk_object_set_role(a, ATK_ROLE_FILLER);
+    }
+}
+
 void forget_spoken(wxWindow* panel) {
     // An empty description is not spoken, and keeps later ones announced.
     if (AtkObject* a = atk_of(panel)) atk_object_set_description(a, "");

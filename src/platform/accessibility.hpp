@@ -34,6 +34,12 @@ void speak_in(wxWindow* control, const std::string& text);
 // null for anything else.
 AtkObject* scale_accessible(wxWindow* slider);
 
+// Makes `w` a holder of the focus that the screen reader presents by its
+// description alone: no name and a role that is not announced (Orca reads a
+// focused filler's description where a name would be). A return of the
+// focus to it then says the latest status, or nothing, never "name, panel".
+void present_by_description_only(wxWindow* w);
+
 // Forgets what was last said through `panel`: a later return of the focus
 // to it then brings no earlier status back.
 void forget_spoken(wxWindow* panel);

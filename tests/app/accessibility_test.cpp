@@ -24,7 +24,7 @@ TEST_F(AccessibilityTest, EveryLabelIsExposedWithItsTextAsName) {
     const std::string out = probe.output();
     for (const char* line : {"label|Nije otvorena nijedna datoteka.|", "label|Trajanje: —|", "label|Početni marker: —|",
                              "label|Završni marker: —|", "label|Pozicija: 00:00:00|", "label|Dnevnik događaja:|",
-                             "panel|Kelvora 3.0|", "frame|Kelvora 3.0|"})
+                             "frame|Kelvora 3.0|"})
         EXPECT_TRUE(has_line(out, line)) << line << "\n" << out;
     EXPECT_NE(out.find("|Dnevnik događaja|"), std::string::npos) << out;
 }
@@ -41,9 +41,9 @@ TEST_F(AccessibilityTest, StatusAndProgressRaiseTheEventsTheScreenReaderSpeaks) 
     frame->_progress(20, 100);
     probe.wait();
     const std::string out = probe.output();
-    size_t first = out.find("description|panel|Segment obrisan.");
+    size_t first = out.find("description|filler|Segment obrisan.");
     ASSERT_NE(first, std::string::npos) << out;
-    EXPECT_NE(out.find("description|panel|Segment obrisan.", first + 1), std::string::npos) << "said once only\n" << out;
+    EXPECT_NE(out.find("description|filler|Segment obrisan.", first + 1), std::string::npos) << "said once only\n" << out;
     EXPECT_NE(out.find("name|label|Segment obrisan."), std::string::npos) << out;
     EXPECT_NE(out.find("name|label|Obrada 12 procenata"), std::string::npos) << out;
     EXPECT_NE(out.find("name|label|Obrada 20 procenata"), std::string::npos) << out;

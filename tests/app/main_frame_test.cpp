@@ -27,7 +27,8 @@ TEST_F(FrameTest, StartsWithEmptyDocumentAndSerbianLabels) {
     EXPECT_FALSE(frame->duration.has_value());
     EXPECT_EQ(frame->_tema, "tamna");
     EXPECT_EQ(platform::accessible_name(frame->lbl_file), "Nije otvorena nijedna datoteka.");
-    EXPECT_EQ(platform::accessible_name(frame->panel), "Kelvora 3.0");
+    // The panel is heard by its description only (the statuses), not by a name.
+    EXPECT_EQ(platform::accessible_name(frame->panel), "");
 }
 
 TEST_F(FrameTest, LabelsFollowTheDisplayLanguage) {
