@@ -56,6 +56,10 @@ void MainFrame::_build_panel() {
     // status, not the panel's name again. The empty description lets later
     // descriptions (the spoken statuses) be announced.
     platform::present_by_description_only(panel);
+    // Orca names the window every time it becomes active again, after each
+    // dialog and menu: the program's name is enough there. The title on the
+    // screen keeps the file's name, and F11 says it.
+    platform::set_accessible_name(this, get_app_name());
     platform::set_accessible_description(panel, "");
     // What was said stays said: a menu or dialog that takes the focus away
     // must not bring the last status back when the focus returns.

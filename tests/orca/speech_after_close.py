@@ -11,8 +11,11 @@ of the keys is off: it answers the key, not the editor.
 How "at most the new status plus one second" is read, from Orca's own log of
 every utterance with its time:
   - from the closing key on, every utterance is the status that the command
-    gives (nothing at all after a cancel): no window title, panel name,
-    labels or earlier status again;
+    gives (nothing at all after a cancel): no file name from the title, panel
+    name, labels or earlier status again; the one exception is Orca's own
+    announcement of the main window becoming active again, which the editor
+    keeps to the program's name and role ("Kelvora 3.0 frame.", about a
+    second of speech);
   - the last of them starts at most one second after the first utterance of
     the status (a status may come in more than one utterance; anything that
     starts later would keep the listener waiting).
@@ -36,6 +39,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "run-with-orca.sh")
 PROBE_ANSWER = r"Ništa nije označeno\."
+# How Orca presents the main window when it becomes active again.
+WINDOW = "Kelvora 3.0 frame."
 
 # name: (what the status must be, as a regular expression over one utterance;
 #        None: nothing may be said)
@@ -91,8 +96,11 @@ probe() {
     settle 500
 }
 
-# The file is open (its name is in the title) and the first reading is over.
-wait_said "ton\.wav" 0 40
+# The file is open when "about the file" (F11) names it; the first reading
+# is over by then.
+settle 1000
+for i in $(seq 30); do n=$(said); key F11; heard "ton\.wav" "$n" 1 2>/dev/null && break; done
+wait_said "ton\.wav" 0 1
 settle 1000
 
 # Go to a time: the dialog comes up with the cursor's time selected.
@@ -181,14 +189,16 @@ def check(events):
         heard = "; ".join(f"+{t - t0:.2f} s '{x}'" for t, x in said) or "nothing"
         if window_title and any(x == window_title for t, x in said):
             heard += f" ('{window_title}' is how Orca presents the main window becoming active again)"
+        if window_title and window_title != WINDOW:
+            faults.append(f"{name}: the window is presented as '{window_title}', not '{WINDOW}'")
         if status is None:
-            if said:
+            if [x for t, x in said if x != WINDOW]:
                 faults.append(f"{name}: after the cancel Orca said {heard}")
             continue
         if first is None:
             faults.append(f"{name}: the status /{status}/ was not heard; Orca said {heard}")
             continue
-        other = [x for t, x in said if not re.fullmatch(status, x)]
+        other = [x for t, x in said if not re.fullmatch(status, x) and x != WINDOW]
         if other:
             faults.append(f"{name}: besides the status Orca said {other!r} (all: {heard})")
         if said[-1][0] - first > 1.0:
