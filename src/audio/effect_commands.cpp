@@ -17,6 +17,7 @@
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
 #include "media/texts.hpp"
+#include "platform/accessibility.hpp"
 #include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/process.hpp"
@@ -141,6 +142,7 @@ void MainFrame::on_denoise(wxCommandEvent&) {
                               "za bučne snimke, može blago zagluhnuti glas.\n\nKoji nivo čišćenja šuma?")),
                         wxs(t("Uklanjanje šuma")), wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
     dlg.SetYesNoCancelLabels(wxs(t("Blagi")), wxs(t("Jači")), wxs(t("Otkaži")));
+    platform::focus_when_shown(&dlg);
     const int answer = dlg.ShowModal();
     std::string filter, nivo;
     if (answer == wxID_YES) {

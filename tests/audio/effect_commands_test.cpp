@@ -1,5 +1,6 @@
 // The audio effects on real media through a real MainFrame: each result is
 // measured with ffmpeg, each refusal leaves the working copy alone.
+#include <gtk/gtk.h>
 #include <wx/msgdlg.h>
 
 #include <cmath>
@@ -292,6 +293,50 @@ TEST_F(FxTest, DenoiseDialogCancelAndBothLevels) {
     EXPECT_NE(log_of(*frame).find("highpass=f=80,afftdn=nf=-40:nr=0.70[aout]"), std::string::npos);
     EXPECT_EQ(undo_label(), "&Poništi: Ukloni šum (Jači)\tCtrl+Z");
     EXPECT_NEAR(probe_duration(work()).value_or(0), 3.0, 0.1);
+}
+
+TEST_F(FxTest, DenoiseQuestionTakesTheFocusAndIsNamedByItsTitle) {
+    // The real GTK dialog, with no window manager to hand it the focus.
+    open(make_loudness(dir, "q.wav", -20.0, 2));
+    const std::string before = bytes_of(work());
+    const size_t entries = frame->_undo_stek.size();
+    // Looked at every 20 ms from inside the dialog's own loop.
+    struct Look {
+        bool active = false;
+        std::string name, focused;
+        int tries = 0;
+    } seen;
+    g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            auto* s = static_cast<Look*>(data);
+            GtkWidget* question = nullptr;
+            GList* tops = gtk_window_list_toplevels();
+            for (GList* l = tops; l; l = l->next)
+                if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+                    question = GTK_WIDGET(l->data);
+            g_list_free(tops);
+            if (question && gtk_window_is_active(GTK_WINDOW(question))) {
+                s->active = true;
+                s->name = atk_object_get_name(gtk_widget_get_accessible(question));
+                if (GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(question)); f && GTK_IS_BUTTON(f))
+                    s->focused = gtk_button_get_label(GTK_BUTTON(f));
+            }
+            if (question && (s->active || ++s->tries > 150)) {
+                gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
+                return G_SOURCE_REMOVE;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &seen);
+    ++active_test_hooks();
+    frame->on_denoise(ev);
+    --active_test_hooks();
+    EXPECT_TRUE(seen.active) << "the question has the keyboard";
+    EXPECT_EQ(seen.name, "Uklanjanje šuma");
+    EXPECT_EQ(seen.focused, "Jači") << "the default answer has the focus";
+    EXPECT_EQ(frame->_undo_stek.size(), entries);
+    EXPECT_TRUE(bytes_of(work()) == before);
 }
 
 TEST_F(FxTest, RefusalsAndFailures) {
