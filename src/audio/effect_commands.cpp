@@ -17,6 +17,7 @@
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
 #include "media/texts.hpp"
+#include "platform/accessibility.hpp"
 #include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/process.hpp"
@@ -141,6 +142,7 @@ void MainFrame::on_denoise(wxCommandEvent&) {
                               "za bučne snimke, može blago zagluhnuti glas.\n\nKoji nivo čišćenja šuma?")),
                         wxs(t("Uklanjanje šuma")), wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
     dlg.SetYesNoCancelLabels(wxs(t("Blagi")), wxs(t("Jači")), wxs(t("Otkaži")));
+    platform::focus_when_shown(&dlg);
     const int answer = dlg.ShowModal();
     std::string filter, nivo;
     if (answer == wxID_YES) {
@@ -178,9 +180,10 @@ void MainFrame::on_auto_fix(wxCommandEvent&) {
     // The analysis holds the working copy as the filter pass after it does.
     _obrada_u_toku = true;
     const auto gen = _generacija;
+    const std::string src = filepath;
     run_ffmpeg(
-        audio::auto_fix_analysis_args(filepath, start, end),
-        [this, gen](int rc, const std::string& err) {
+        audio::auto_fix_analysis_args(src, start, end),
+        [this, gen, src, start, end](int rc, const std::string& err) {
             _obrada_u_toku = false;
             if (gen != _generacija) return;
             if (rc != 0) {
@@ -214,8 +217,31 @@ void MainFrame::on_auto_fix(wxCommandEvent&) {
                     break;
             }
             _log_ui(ODLUKA + odluka);
-            _fx(t("Automatska korekcija…"), plan.chain, t("Automatska obrada završena. Izmene primenjene."),
-                t("Automatska korekcija"), true);
+            const auto rate = audio::input_sample_rate(err);
+            auto primeni = [this](const std::string& chain) {
+                _fx(t("Automatska korekcija…"), chain, t("Automatska obrada završena. Izmene primenjene."),
+                    t("Automatska korekcija"), true);
+            };
+            if (plan.filters.empty()) {
+                primeni(audio::keep_sample_rate(plan.chain, rate));
+                return;
+            }
+            // The row's filters change the loudness: measure what they give,
+            // so loudnorm after them lands on the target.
+            _obrada_u_toku = true;
+            run_ffmpeg(
+                audio::auto_fix_measure_args(src, start, end, plan.filters),
+                [this, gen, filters = plan.filters, rate, primeni](int rc2, const std::string& err2) {
+                    _obrada_u_toku = false;
+                    if (gen != _generacija) return;
+                    if (rc2 != 0) {
+                        _progress_done();
+                        _ffmpeg_error(err2);
+                        return;
+                    }
+                    primeni(audio::keep_sample_rate(audio::auto_fix_chain(filters, err2), rate));
+                },
+                [this](const std::string& line) { _log_ui(line); }, std::nullopt, {}, alive_token());
         },
         [this](const std::string& line) { _log_ui(line); }, std::nullopt, {}, alive_token());
 }
@@ -243,7 +269,8 @@ void MainFrame::on_normalize(wxCommandEvent&) {
             if (gen != _generacija) return;
             // A failed analysis leaves one-pass loudnorm.
             std::optional<audio::LoudnormValues> values;
-            const std::string chain = audio::normalize_chain(err, &values);
+            const std::string chain =
+                audio::keep_sample_rate(audio::normalize_chain(err, &values), audio::input_sample_rate(err));
             if (values) _log_ui("  " + fmt(t("Izmerena glasnoća: {0} LUFS (cilj: -16 LUFS)"), values->input_i));
             _fx(t("Normalizacija…"), chain, t("Normalizacija završena. Izmene primenjene."), t("Normalizacija"),
                 true);

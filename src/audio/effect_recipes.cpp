@@ -112,15 +112,24 @@ std::string fade_in_filter(double length) { return "afade=t=in:st=0:d=" + fixed(
 
 // ---- loudness analysis -----------------------------------------------------
 
+namespace {
+// The stretch start..end cut inside the filter chain, as the effect pass cuts
+// it. A "-ss"/"-t" after the input would trim only what the filters put out:
+// they would see, and loudnorm would measure, everything from the file's
+// start to the stretch's end.
+std::string stretch(double start, double end) {
+    if (end <= start) return "";  // the length is unknown: all of it
+    return "atrim=" + num_text(start) + ":" + num_text(end) + ",asetpts=PTS-STARTPTS,";
+}
+}  // namespace
+
 Args auto_fix_analysis_args(const std::string& src, double start, double end) {
-    return {"-y", "-i", src, "-ss", num_text(start), "-t", duration_arg(start, end),
-            "-af", "loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json", "-f", "null", "-"};
+    return {"-y", "-i", src, "-af", stretch(start, end) + "loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json",
+            "-f", "null", "-"};
 }
 
 Args normalize_analysis_args(const std::string& src, double start, double end) {
-    return {"-y", "-i", src, "-af",
-            "atrim=" + num_text(start) + ":" + num_text(end) +
-                ",asetpts=PTS-STARTPTS,loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json",
+    return {"-y", "-i", src, "-af", stretch(start, end) + "loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json",
             "-f", "null", "-"};
 }
 
@@ -184,18 +193,27 @@ AutoFixPlan auto_fix_plan(const std::string& err) {
         p.decision = AutoFixDecision::NotANumber;
         return p;
     }
-    const std::string measured = measured_chain(*p.values);
     if (*i < -30) {
         p.decision = AutoFixDecision::Quiet;
-        p.chain = measured + ",dynaudnorm=f=150:g=15,afftdn=nf=-30";
+        p.filters = AUTO_FIX_QUIET_FILTERS;
     } else if (*i > -8) {
         p.decision = AutoFixDecision::Loud;
-        p.chain = measured + ",acompressor=threshold=-18dB:ratio=4:attack=5:release=50:makeup=2";
+        p.filters = AUTO_FIX_LOUD_FILTERS;
     } else {
         p.decision = AutoFixDecision::Fine;
-        p.chain = measured + ",afftdn=nf=-20";
+        p.filters = AUTO_FIX_FINE_FILTERS;
     }
+    p.chain.clear();
     return p;
+}
+
+Args auto_fix_measure_args(const std::string& src, double start, double end, const std::string& filters) {
+    return {"-y", "-i", src, "-vn", "-af",
+            stretch(start, end) + filters + ",loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json", "-f", "null", "-"};
+}
+
+std::string auto_fix_chain(const std::string& filters, const std::string& err) {
+    return filters + "," + normalize_chain(err);
 }
 
 std::string normalize_chain(const std::string& err, std::optional<LoudnormValues>* values) {
@@ -209,15 +227,17 @@ std::string normalize_chain(const std::string& err, std::optional<LoudnormValues
 }
 
 std::optional<int> input_sample_rate(const std::string& err) {
+    // Only the description of the input, not the output's 192 kHz.
+    const std::string head = err.substr(0, err.find("Output #"));
     static const std::regex re(R"(Stream #0:[^\n]*?: Audio: [^\n]*?, ([0-9]{3,6}) Hz)");
     std::smatch m;
-    if (!std::regex_search(err, m, re)) return std::nullopt;
+    if (!std::regex_search(head, m, re)) return std::nullopt;
     return std::stoi(m[1].str());
 }
 
 std::string keep_sample_rate(const std::string& chain, std::optional<int> rate) {
     if (!rate) return chain;
-    return chain + ",aresample=" + std::to_string(*rate);
+    return chain + ",aformat=sample_rates=" + std::to_string(*rate);
 }
 
 // ---- speed change ------------------------------------------------------------
@@ -247,12 +267,20 @@ Args speed_join_codec(const std::string& ext) {
     return fx_encoder_args(ext);
 }
 
+SpeedVideoPieces speed_video_pieces(const std::string& ext) {
+    if (ext == ".mp4" || ext == ".mov") {
+        return {".mov", {"-c:v", "copy", "-c:a", "pcm_f32le"},
+                {"-c:v", "libx264", "-preset", "fast", "-crf", "18", "-c:a", "pcm_f32le"}};
+    }
+    return {ext, {"-c", "copy"}, speed_segment_codec(ext)};
+}
+
 Args speed_middle_args(const std::string& src, double in, double out, double factor, bool video,
                        const Args& codec, const std::string& piece) {
     Args a{"-y", "-ss", num_text(in), "-t", duration_arg(in, out), "-i", src};
     if (video) {
         append(a, {"-filter_complex", "[0:v]setpts=" + speed_pts(factor) + "[v];[0:a]" + atempo_filter(factor) + "[a]",
-                   "-map", "[v]", "-map", "[a]"});
+                   "-map", "[v]", "-map", "[a]", "-t", num_text((out - in) / factor)});
     } else {
         append(a, {"-af", atempo_filter(factor)});
     }

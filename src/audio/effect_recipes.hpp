@@ -58,7 +58,8 @@ inline constexpr const char* DENOISE_STRONG_FILTER = "highpass=f=80,afftdn=nf=-4
 inline constexpr const char* LOUDNORM_ONE_PASS = "loudnorm=I=-16:TP=-1.5:LRA=11";
 inline constexpr const char* LOUDNORM_STANDARD_CHAIN = "loudnorm=I=-16:TP=-1.5:LRA=11,afftdn=nf=-30";
 
-// The measuring pass of automatic repair over start..end.
+// The measuring pass of automatic repair over start..end (the stretch cut
+// inside the filter chain, so loudnorm measures it alone).
 Args auto_fix_analysis_args(const std::string& src, double start, double end);
 // The measuring pass of normalization over start..end.
 Args normalize_analysis_args(const std::string& src, double start, double end);
@@ -97,21 +98,40 @@ enum class AutoFixDecision {
     NotANumber,  // input_i is no usable number: standard chain
 };
 
+inline constexpr const char* AUTO_FIX_QUIET_FILTERS = "dynaudnorm=f=150:g=15,afftdn=nf=-30";
+inline constexpr const char* AUTO_FIX_LOUD_FILTERS = "acompressor=threshold=-18dB:ratio=4:attack=5:release=50:makeup=2";
+inline constexpr const char* AUTO_FIX_FINE_FILTERS = "afftdn=nf=-20";
+
 struct AutoFixPlan {
     AutoFixDecision decision = AutoFixDecision::NoBlock;
     std::optional<LoudnormValues> values;  // when the block parsed
-    std::string chain;
+    // The row's own filters (boost, compression, noise). They change the
+    // loudness, so they run first and loudnorm comes last, set by a second
+    // measurement taken after them. Empty for the standard chain.
+    std::string filters;
+    std::string chain;  // the standard chain when `filters` is empty
 };
 AutoFixPlan auto_fix_plan(const std::string& err);
+
+// The second measuring pass over start..end: the row's filters, then
+// loudnorm measuring what they give.
+Args auto_fix_measure_args(const std::string& src, double start, double end, const std::string& filters);
+
+// The row's filters followed by loudnorm's second pass with what the second
+// measurement found; one-pass loudnorm when it found nothing usable.
+std::string auto_fix_chain(const std::string& filters, const std::string& err);
 
 // Normalization's chain: the measured second pass when the output holds a
 // usable block, else one-pass loudnorm. `values` gets what was read.
 std::string normalize_chain(const std::string& err, std::optional<LoudnormValues>* values = nullptr);
 
 // loudnorm works at 192 kHz and hands that rate on: a WAV or FLAC result
-// would come out at four times its size. The analysis output names the
-// input's rate ("Audio: pcm_s16le, 44100 Hz, stereo"); the chain then ends by
-// resampling to it. The chain is unchanged when the output names none.
+// would come out at four times its size, an MP3 or M4A at another rate. The
+// analysis output names the input's rate ("Audio: pcm_s16le, 44100 Hz,
+// stereo"); the chain then ends by asking for that rate, which the graph's
+// own resampler provides (an explicit aresample cannot pick a channel layout
+// when the file declares none). The chain is unchanged when the output names
+// no rate.
 std::optional<int> input_sample_rate(const std::string& err);
 std::string keep_sample_rate(const std::string& chain, std::optional<int> rate);
 
@@ -142,8 +162,23 @@ Args speed_segment_codec(const std::string& ext);
 // Encoder of the join.
 Args speed_join_codec(const std::string& ext);
 
+// How the pieces of a spliced speed change on a picture file are written.
+// Pieces of the MP4 family are MOV files with PCM sound: AAC pieces each end
+// on a whole 1024-sample frame, the join adds those tails up and the result
+// comes out longer than the pieces' sum; PCM joins to the sample and the join
+// encodes the sound once. Other containers keep their own suffix and codecs.
+struct SpeedVideoPieces {
+    std::string ext;  // suffix of the piece files
+    Args before;      // the part before: the picture copied
+    Args segment;     // the sped-up piece and the part after: the picture encoded
+};
+SpeedVideoPieces speed_video_pieces(const std::string& ext);
+
 // The sped-up selection. The length limit stands before the input, so only
-// in..out is read and the piece lasts (out - in) / factor.
+// in..out is read and the piece lasts (out - in) / factor. On video the
+// output is limited to that length as well: the encoder keeps the input's
+// frame rate and otherwise pads the picture past the sound by the last
+// frames' unscaled durations, and the join would carry that on.
 Args speed_middle_args(const std::string& src, double in, double out, double factor, bool video,
                        const Args& codec, const std::string& piece);
 

@@ -18,6 +18,7 @@
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/job_runner.hpp"
+#include "platform/accessibility.hpp"
 #include "platform/files.hpp"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,7 @@ void MainFrame::on_shrink(wxCommandEvent&) {
                                     static_cast<long long>(s), fmt(t(step.estimate_text), step.estimate_mb))),
                             wxs(t("Smanjivanje veličine")), wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
     pitanje.SetYesNoCancelLabels(wxs(t("Automatski")), wxs(t("Unesi željenu veličinu")), wxs(t("Otkaži")));
+    platform::focus_when_shown(&pitanje);
     const int izbor = pitanje.ShowModal();
     if (izbor != wxID_YES && izbor != wxID_NO) return;
 

@@ -35,6 +35,10 @@ std::string probe_output(const std::string& probe, const audio::Args& args) {
     return r.out;
 }
 
+// The slider's value in words of the current language: a listener of the
+// English or German editor hears "1.50 s", not a Serbian unit.
+std::string slider_words(int v) { return audio::slider_value_words(v, t("milisekundi"), t("sekundi")); }
+
 SliderDialogSetup pause_length_dialog(double pos) {
     SliderDialogSetup s;
     s.title = t("Dodaj tišinu");
@@ -47,7 +51,7 @@ SliderDialogSetup pause_length_dialog(double pos) {
     s.line_step = 1;
     s.page_step = 100;
     s.field_text = "Odabrano: 1.00 s";
-    s.value_text = [](int v) { return fmt(t("Trajanje tišine: {0}"), audio::slider_value_words(v)); };
+    s.value_text = [](int v) { return fmt(t("Trajanje tišine: {0}"), slider_words(v)); };
     s.ok_label = t("Dodaj");
     s.ok_colour = wxColour(0, 153, 76);
     s.cancel_label = t("Otkaži");
@@ -66,7 +70,7 @@ SliderDialogSetup min_pause_dialog() {
     s.line_step = 1;
     s.page_step = 100;
     s.field_text = "Odabrano: 1.0 sekundi";
-    s.value_text = [](int v) { return fmt(t("Minimalno trajanje tišine: {0}"), audio::slider_value_words(v)); };
+    s.value_text = [](int v) { return fmt(t("Minimalno trajanje tišine: {0}"), slider_words(v)); };
     s.ok_label = t("Ukloni");
     s.ok_colour = wxColour(180, 0, 0);
     s.cancel_label = t("Otkaži");

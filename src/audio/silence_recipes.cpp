@@ -73,9 +73,9 @@ double slider_seconds(int v) { return v / 100.0; }
 std::string two_decimals(double x) { return fixed(x, 2); }
 std::string one_decimal(double x) { return fixed(x, 1); }
 
-std::string slider_value_words(int v) {
-    if (v < 100) return std::to_string(v * 10) + " milisekundi";
-    return two_decimals(v / 100.0) + " sekundi";
+std::string slider_value_words(int v, const std::string& ms_word, const std::string& s_word) {
+    if (v < 100) return std::to_string(v * 10) + " " + ms_word;
+    return two_decimals(v / 100.0) + " " + s_word;
 }
 
 std::vector<double> silence_numbers(const std::string& output, const std::string& key, bool strict) {

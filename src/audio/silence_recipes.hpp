@@ -17,9 +17,10 @@ inline constexpr int PAUSE_SLIDER_MIN = 1;
 inline constexpr int PAUSE_SLIDER_MAX = 6000;
 inline constexpr int PAUSE_SLIDER_DEFAULT = 100;
 double slider_seconds(int v);
-// "500 milisekundi" below 100, "1.50 sekundi" from 100 on (unit words are
-// the same in every language).
-std::string slider_value_words(int v);
+// "500 milisekundi" below 100, "1.50 sekundi" from 100 on; the caller passes
+// the unit words of the current language.
+std::string slider_value_words(int v, const std::string& ms_word = "milisekundi",
+                               const std::string& s_word = "sekundi");
 // Two decimals, a point as separator ("1.00", "60.00").
 std::string two_decimals(double x);
 

@@ -52,19 +52,23 @@ void MainFrame::on_speed(wxCommandEvent&, double factor) {
         lanac.steps.push_back({audio::speed_middle_args(src, in, out, factor, video, segment_codec, result), {}, sped_up});
         lanac.result = result;
     } else {
-        const editing::Args copy = video ? editing::Args{"-c", "copy"} : editing::audio_copy_args(ext);
+        // The picture after the selection is encoded too: a copy can only
+        // start at a key frame, so the frames up to the next one would be
+        // lost and the picture would stand still there.
+        const auto vp = audio::speed_video_pieces(ext);
+        const std::string piece_ext = video ? vp.ext : ext;
+        const editing::Args copy = video ? vp.before : editing::audio_copy_args(ext);
+        const editing::Args& coded = video ? vp.segment : segment_codec;
+        const editing::Args& after_codec = video ? vp.segment : copy;
         std::vector<editing::SplicePiece> pieces;
         if (parts.before) {
-            const std::string a = fresh(ext);
+            const std::string a = fresh(piece_ext);
             pieces.push_back({a, editing::part_before_args(src, in, copy, a), in, true});
         }
-        const std::string mid = fresh(ext);
-        pieces.push_back({mid, audio::speed_middle_args(src, in, out, factor, video, segment_codec, mid), sped_up, false});
+        const std::string mid = fresh(piece_ext);
+        pieces.push_back({mid, audio::speed_middle_args(src, in, out, factor, video, coded, mid), sped_up, false});
         if (parts.after) {
-            // A copied picture after a re-encoded one without anything copied
-            // before would join two different streams: re-encode it too.
-            const editing::Args& after_codec = video && !parts.before ? segment_codec : copy;
-            const std::string b = fresh(ext);
+            const std::string b = fresh(piece_ext);
             pieces.push_back({b, editing::part_after_args(src, out, after_codec, b), dur - out, true});
         }
         lanac = editing::splice_chain(pieces, fresh(".txt"), audio::speed_join_codec(ext), result);

@@ -116,6 +116,36 @@ void silence_progress_bar(wxWindow* gauge) {
     if (AtkObject* a = atk_of(gauge)) atk_object_set_role(a, ATK_ROLE_REDUNDANT_OBJECT);
 }
 
+namespace {
+gboolean focus_on_map(GtkWidget* widget, GdkEvent*, gpointer) {
+    if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+    return FALSE;
+}
+
+void focus_dialog(wxWindow* dialog, int tries) {
+    GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
+    if (!widget || !GTK_IS_WINDOW(widget)) {
+        // Not built yet: look again on the next turn of the modal loop.
+        if (tries > 0) dialog->CallAfter([dialog, tries] { focus_dialog(dialog, tries - 1); });
+        return;
+    }
+    // A GTK message dialog names itself after its kind ("Question"); the
+    // listener should hear its title.
+    const char* title = gtk_window_get_title(GTK_WINDOW(widget));
+    if (title && *title) atk_object_set_name(gtk_widget_get_accessible(widget), title);
+    GdkWindow* gw = gtk_widget_get_window(widget);
+    if (gw && gdk_window_is_viewable(gw)) {
+        gdk_window_focus(gw, GDK_CURRENT_TIME);
+    } else {
+        g_signal_connect(widget, "map-event", G_CALLBACK(focus_on_map), nullptr);
+    }
+}
+}  // namespace
+
+void focus_when_shown(wxWindow* dialog) {
+    dialog->CallAfter([dialog] { focus_dialog(dialog, 20); });
+}
+
 void set_speech_observer(void (*observer)(const std::string&)) { g_observer = observer; }
 
 void speak(wxWindow* panel, const std::string& text) {

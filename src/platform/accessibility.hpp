@@ -52,6 +52,13 @@ void keep_out_of_panel_reading(wxWindow* label, wxWindow* panel);
 // program, briefly and rarely, so that it never delays a result.
 void silence_progress_bar(wxWindow* gauge);
 
+// Gives a stock dialog (a GTK message dialog, built only inside ShowModal)
+// the keyboard focus once it is on screen, also where no window manager
+// does: otherwise the screen reader says nothing of it and the keys stay
+// with the window beneath. Its accessible name becomes its title. Call just
+// before ShowModal.
+void focus_when_shown(wxWindow* dialog);
+
 // Observers for tests: called with every text handed to speak().
 void set_speech_observer(void (*observer)(const std::string&));
 

@@ -1,6 +1,9 @@
 // The audio effects on real media through a real MainFrame: each result is
 // measured with ffmpeg, each refusal leaves the working copy alone.
+#include <gtk/gtk.h>
 #include <wx/msgdlg.h>
+
+#include <cmath>
 
 #include "audio/fx_support.hpp"
 #include "media/media_test_support.hpp"
@@ -114,30 +117,46 @@ TEST_F(FxTest, NormalizationBringsTheSelectionToMinus16AndLeavesTheRest) {
     }
 }
 
-TEST_F(FxTest, AutomaticRepairReachesEachDecisionRow) {
+TEST_F(FxTest, AutomaticRepairReachesEachDecisionRowAndLandsOnMinus16) {
     const struct {
         double lufs;
+        bool selection;  // 3..7 s of 9, else the whole file
         const char* line;
     } cases[] = {
-        {-35.0, "  → Snimak je PRETIHO — primenjujem pojačanje + normalizaciju + šum"},
-        {-6.0, "  → Snimak je PREGLASNO — primenjujem normalizaciju + kompresiju"},
-        {-20.0, "  → Glasnoća je uredna — primenjujem normalizaciju + blagi šum"},
+        {-35.0, true, "  → Snimak je PRETIHO — primenjujem pojačanje + normalizaciju + šum"},
+        {-6.0, true, "  → Snimak je PREGLASNO — primenjujem normalizaciju + kompresiju"},
+        {-20.0, false, "  → Glasnoća je uredna — primenjujem normalizaciju + blagi šum"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lufs);
-        open(make_loudness(dir, "r" + std::to_string(int(-c.lufs)) + ".mp3", c.lufs, 6));
+        // A selection is measured in a WAV: an MP3 that is encoded again
+        // loses up to a decibel of so quiet a tone outside the selection too.
+        open(make_loudness(dir, "r" + std::to_string(int(-c.lufs)) + (c.selection ? ".wav" : ".mp3"), c.lufs, 9));
         const std::string before = bytes_of(work());
+        const double head = mean_db(work(), 0.5, 2.0), tail = mean_db(work(), 7.5, 1.0);
+        if (c.selection) {
+            frame->marker_in = 3.0;
+            frame->marker_out = 7.0;
+        }
         const size_t entries = frame->_undo_stek.size();
         sounds.tones.clear();
         frame->on_auto_fix(ev);
         EXPECT_TRUE(frame->_obrada_u_toku) << "the analysis holds the working copy";
         ASSERT_TRUE(wait_status("Automatska obrada završena. Izmene primenjene."));
         const std::string log = log_of(*frame);
-        EXPECT_NE(log.find("Automatska obrada: ceo fajl"), std::string::npos);
+        EXPECT_NE(log.find(c.selection ? "Automatska obrada: 00:00:03 – 00:00:07" : "Automatska obrada: ceo fajl"),
+                  std::string::npos);
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
         EXPECT_NE(log.find("  Dinamički opseg: "), std::string::npos);
-        if (c.lufs == -20.0) EXPECT_NEAR(lufs_of(work(), 0.0, 6.0), -16.0, 1.0);
-        EXPECT_NEAR(probe_duration(work()).value_or(0), 6.0, 0.1);
+        if (c.selection) {
+            EXPECT_NEAR(lufs_of(work(), 3.0, 4.0), -16.0, 1.0);
+            EXPECT_NEAR(mean_db(work(), 0.5, 2.0), head, 0.2) << "before the selection nothing changed";
+            EXPECT_NEAR(mean_db(work(), 7.5, 1.0), tail, 0.2) << "after the selection nothing changed";
+        } else {
+            EXPECT_NEAR(lufs_of(work(), 0.0, 9.0), -16.0, 1.0);
+        }
+        EXPECT_NEAR(probe_duration(work()).value_or(0), 9.0, 0.1);
+        EXPECT_EQ(probe_entry(work(), "a:0", "stream=sample_rate"), "44100");
         // One run, one undo entry, restoring the very bytes.
         EXPECT_EQ(frame->_undo_stek.size(), entries + 1);
         EXPECT_EQ(sounds.tones, (std::vector<std::pair<int, int>>{{880, 100}, {1000, 200}}));
@@ -145,6 +164,67 @@ TEST_F(FxTest, AutomaticRepairReachesEachDecisionRow) {
         frame->on_undo(ev);
         EXPECT_EQ(status_of(*frame), "Poništeno: Automatska korekcija");
         EXPECT_TRUE(bytes_of(work()) == before);
+        frame->marker_in.reset();
+        frame->marker_out.reset();
+    }
+}
+
+TEST_F(FxTest, AutomaticRepairMeasuresTheSelectionAlone) {
+    // A loud first third (-6 LUFS) before a quiet selection (-35 LUFS): the
+    // selection is judged quiet and brought to -16, the loud part is kept.
+    const double loud = -6.0 + 21.8, quiet = -35.0 + 21.8;
+    open(make_media(dir, "mixed.wav",
+                    {"sine=f=440:d=9,volume='if(lt(t,3)," + std::to_string(std::pow(10.0, loud / 20)) + "," +
+                     std::to_string(std::pow(10.0, quiet / 20)) + ")':eval=frame"},
+                    {"-ac", "2"}));
+    const double head = mean_db(work(), 0.5, 2.0);
+    frame->marker_in = 3.0;
+    frame->marker_out = 9.0;
+    frame->on_auto_fix(ev);
+    ASSERT_TRUE(wait_status("Automatska obrada završena. Izmene primenjene."));
+    EXPECT_NE(log_of(*frame).find("  → Snimak je PRETIHO — primenjujem pojačanje + normalizaciju + šum"),
+              std::string::npos)
+        << log_of(*frame);
+    EXPECT_NEAR(lufs_of(work(), 3.0, 6.0), -16.0, 1.0);
+    EXPECT_NEAR(mean_db(work(), 0.5, 2.0), head, 0.2);
+}
+
+TEST_F(FxTest, EveryEffectKeepsTheSampleRate) {
+    // A WAV that declares no channel layout ("2 channels") and a FLAC at 48 kHz.
+    const struct {
+        const char* name;
+        const char* rate;
+    } files[] = {{"k.wav", "22050"}, {"k.flac", "48000"}};
+    using Cmd = void (MainFrame::*)(wxCommandEvent&);
+    const struct {
+        Cmd cmd;
+        const char* status;
+    } effects[] = {
+        {&MainFrame::on_auto_fix, "Automatska obrada završena. Izmene primenjene."},
+        {&MainFrame::on_normalize, "Normalizacija završena. Izmene primenjene."},
+        {&MainFrame::on_boost, "Uklanjanje klikova završeno. Izmene primenjene."},
+        {&MainFrame::on_bassboost, "Bass boost završen. Izmene primenjene."},
+        {&MainFrame::on_compress, "Kompresija završena. Izmene primenjene."},
+        {&MainFrame::on_fadeout, "Postepeno utišavanje završeno. Izmene primenjene."},
+        {&MainFrame::on_fadein, "Postepeno pojačavanje završeno. Izmene primenjene."},
+        {&MainFrame::on_stereo_to_mono, "Stereo u mono završeno. Izmene primenjene."},
+        {&MainFrame::on_mono_to_stereo, "Mono u stereo završeno. Izmene primenjene."},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        open(make_media(dir, f.name, {"sine=f=440:d=2,volume=-10dB"}, {"-ac", "2", "-ar", f.rate}));
+        ASSERT_EQ(probe_entry(work(), "a:0", "stream=sample_rate"), f.rate);
+        for (const auto& e : effects) {
+            SCOPED_TRACE(e.status);
+            frame->_status("x", false);
+            (frame->*e.cmd)(ev);
+            ASSERT_TRUE(wait_status(e.status));
+            EXPECT_EQ(probe_entry(work(), "a:0", "stream=sample_rate"), f.rate);
+        }
+        wxTEST_DIALOG(frame->on_denoise(ev), ExpectDenoise(wxID_NO));
+        ASSERT_TRUE(wait_status("Uklanjanje šuma završeno (Jači). Izmene primenjene."));
+        EXPECT_EQ(probe_entry(work(), "a:0", "stream=sample_rate"), f.rate);
+        EXPECT_NEAR(probe_duration(work()).value_or(0), 2.0, 0.05);
     }
 }
 
@@ -213,6 +293,50 @@ TEST_F(FxTest, DenoiseDialogCancelAndBothLevels) {
     EXPECT_NE(log_of(*frame).find("highpass=f=80,afftdn=nf=-40:nr=0.70[aout]"), std::string::npos);
     EXPECT_EQ(undo_label(), "&Poništi: Ukloni šum (Jači)\tCtrl+Z");
     EXPECT_NEAR(probe_duration(work()).value_or(0), 3.0, 0.1);
+}
+
+TEST_F(FxTest, DenoiseQuestionTakesTheFocusAndIsNamedByItsTitle) {
+    // The real GTK dialog, with no window manager to hand it the focus.
+    open(make_loudness(dir, "q.wav", -20.0, 2));
+    const std::string before = bytes_of(work());
+    const size_t entries = frame->_undo_stek.size();
+    // Looked at every 20 ms from inside the dialog's own loop.
+    struct Look {
+        bool active = false;
+        std::string name, focused;
+        int tries = 0;
+    } seen;
+    g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            auto* s = static_cast<Look*>(data);
+            GtkWidget* question = nullptr;
+            GList* tops = gtk_window_list_toplevels();
+            for (GList* l = tops; l; l = l->next)
+                if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+                    question = GTK_WIDGET(l->data);
+            g_list_free(tops);
+            if (question && gtk_window_is_active(GTK_WINDOW(question))) {
+                s->active = true;
+                s->name = atk_object_get_name(gtk_widget_get_accessible(question));
+                if (GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(question)); f && GTK_IS_BUTTON(f))
+                    s->focused = gtk_button_get_label(GTK_BUTTON(f));
+            }
+            if (question && (s->active || ++s->tries > 150)) {
+                gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
+                return G_SOURCE_REMOVE;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &seen);
+    ++active_test_hooks();
+    frame->on_denoise(ev);
+    --active_test_hooks();
+    EXPECT_TRUE(seen.active) << "the question has the keyboard";
+    EXPECT_EQ(seen.name, "Uklanjanje šuma");
+    EXPECT_EQ(seen.focused, "Jači") << "the default answer has the focus";
+    EXPECT_EQ(frame->_undo_stek.size(), entries);
+    EXPECT_TRUE(bytes_of(work()) == before);
 }
 
 TEST_F(FxTest, RefusalsAndFailures) {

@@ -70,9 +70,11 @@ const std::string MEASURED_TAIL =
 }  // namespace
 
 TEST(FxRecipes, AnalysisArguments) {
+    // The stretch is cut before loudnorm, so it measures the stretch alone.
     EXPECT_EQ(auto_fix_analysis_args("/t/w.mp3", 10.0, 25.5),
-              (Args{"-y", "-i", "/t/w.mp3", "-ss", "10.0", "-t", "15.5", "-af",
-                    "loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json", "-f", "null", "-"}));
+              (Args{"-y", "-i", "/t/w.mp3", "-af",
+                    "atrim=10.0:25.5,asetpts=PTS-STARTPTS,loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json", "-f",
+                    "null", "-"}));
     EXPECT_EQ(normalize_analysis_args("/t/w.mp3", 0.0, 60.0),
               (Args{"-y", "-i", "/t/w.mp3", "-af",
                     "atrim=0.0:60.0,asetpts=PTS-STARTPTS,loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json", "-f",
@@ -80,28 +82,40 @@ TEST(FxRecipes, AnalysisArguments) {
 }
 
 TEST(FxRecipes, AutoFixDecisionRowsAndBoundaries) {
+    const std::string quiet = "dynaudnorm=f=150:g=15,afftdn=nf=-30";
+    const std::string loud = "acompressor=threshold=-18dB:ratio=4:attack=5:release=50:makeup=2";
+    const std::string fine = "afftdn=nf=-20";
     struct Case {
         std::string input_i;
         AutoFixDecision decision;
-        std::string after;
+        std::string filters;
     } cases[] = {
-        {"-35.00", AutoFixDecision::Quiet, ",dynaudnorm=f=150:g=15,afftdn=nf=-30"},
-        {"-30.01", AutoFixDecision::Quiet, ",dynaudnorm=f=150:g=15,afftdn=nf=-30"},
-        {"-30.00", AutoFixDecision::Fine, ",afftdn=nf=-20"},
-        {"-30", AutoFixDecision::Fine, ",afftdn=nf=-20"},
-        {"-16.5", AutoFixDecision::Fine, ",afftdn=nf=-20"},
-        {"-8.00", AutoFixDecision::Fine, ",afftdn=nf=-20"},
-        {"-7.99", AutoFixDecision::Loud, ",acompressor=threshold=-18dB:ratio=4:attack=5:release=50:makeup=2"},
-        {"-5.00", AutoFixDecision::Loud, ",acompressor=threshold=-18dB:ratio=4:attack=5:release=50:makeup=2"},
+        {"-35.00", AutoFixDecision::Quiet, quiet}, {"-30.01", AutoFixDecision::Quiet, quiet},
+        {"-30.00", AutoFixDecision::Fine, fine},   {"-30", AutoFixDecision::Fine, fine},
+        {"-16.5", AutoFixDecision::Fine, fine},    {"-8.00", AutoFixDecision::Fine, fine},
+        {"-7.99", AutoFixDecision::Loud, loud},    {"-5.00", AutoFixDecision::Loud, loud},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input_i);
         auto plan = auto_fix_plan(analysis_output(c.input_i));
         EXPECT_EQ(plan.decision, c.decision);
-        EXPECT_EQ(plan.chain, "loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=" + c.input_i + MEASURED_TAIL + c.after);
+        EXPECT_EQ(plan.filters, c.filters);
         ASSERT_TRUE(plan.values);
         EXPECT_EQ(plan.values->input_lra, "4.20");
     }
+}
+
+TEST(FxRecipes, AutoFixMeasuresAfterTheRowFiltersAndEndsWithLoudnorm) {
+    EXPECT_EQ(auto_fix_measure_args("/t/w.mp4", 10.0, 25.5, "afftdn=nf=-20"),
+              (Args{"-y", "-i", "/t/w.mp4", "-vn", "-af",
+                    "atrim=10.0:25.5,asetpts=PTS-STARTPTS,afftdn=nf=-20,loudnorm=I=-16:TP=-1.5:LRA=11:print_format="
+                    "json",
+                    "-f", "null", "-"}));
+    EXPECT_EQ(auto_fix_chain("dynaudnorm=f=150:g=15,afftdn=nf=-30", analysis_output("-19.20")),
+              "dynaudnorm=f=150:g=15,afftdn=nf=-30,loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-19.20" + MEASURED_TAIL);
+    // A second measurement without a usable block: one-pass loudnorm, still last.
+    EXPECT_EQ(auto_fix_chain("afftdn=nf=-20", "Conversion failed!\n"), "afftdn=nf=-20,loudnorm=I=-16:TP=-1.5:LRA=11");
+    EXPECT_EQ(auto_fix_chain("afftdn=nf=-20", analysis_output("-inf")), "afftdn=nf=-20,loudnorm=I=-16:TP=-1.5:LRA=11");
 }
 
 TEST(FxRecipes, AutoFixFallsBackToTheStandardChain) {
@@ -156,6 +170,17 @@ TEST(SpeedRecipes, FiltersAndCodecs) {
     EXPECT_EQ(speed_join_codec(".mp4"), (Args{"-c:v", "copy", "-c:a", "aac", "-b:a", "256k"}));
     EXPECT_EQ(speed_join_codec(".wav"), (Args{"-c:a", "pcm_s16le"}));
     EXPECT_EQ(speed_join_codec(".flac"), (Args{"-c:a", "flac"}));
+    // Pieces of the MP4 family carry PCM sound in MOV; others keep their own.
+    for (const char* ext : {".mp4", ".mov"}) {
+        auto p = speed_video_pieces(ext);
+        EXPECT_EQ(p.ext, ".mov");
+        EXPECT_EQ(p.before, (Args{"-c:v", "copy", "-c:a", "pcm_f32le"}));
+        EXPECT_EQ(p.segment, (Args{"-c:v", "libx264", "-preset", "fast", "-crf", "18", "-c:a", "pcm_f32le"}));
+    }
+    auto mkv = speed_video_pieces(".mkv");
+    EXPECT_EQ(mkv.ext, ".mkv");
+    EXPECT_EQ(mkv.before, (Args{"-c", "copy"}));
+    EXPECT_EQ(mkv.segment, speed_segment_codec(".mkv"));
 }
 
 TEST(SpeedRecipes, PartsAndTheMiddlePiece) {
@@ -167,7 +192,8 @@ TEST(SpeedRecipes, PartsAndTheMiddlePiece) {
     // The length limit is an input option: only the selection is read.
     EXPECT_EQ(speed_middle_args("/t/w.mp4", 10.0, 40.0, 1.5, true, speed_segment_codec(".mp4"), "/t/m.mp4"),
               (Args{"-y", "-ss", "10.0", "-t", "30.0", "-i", "/t/w.mp4", "-filter_complex",
-                    "[0:v]setpts=0.666667*PTS[v];[0:a]atempo=1.5[a]", "-map", "[v]", "-map", "[a]", "-c:v", "libx264",
+                    "[0:v]setpts=0.666667*PTS[v];[0:a]atempo=1.5[a]", "-map", "[v]", "-map", "[a]", "-t", "20.0",
+                    "-c:v", "libx264",
                     "-preset", "fast", "-crf", "18", "-c:a", "aac", "-b:a", "256k", "/t/m.mp4"}));
     EXPECT_EQ(speed_middle_args("/t/w.mp3", 10.0, 20.0, 1.25, false, speed_segment_codec(".mp3"), "/t/m.mp3"),
               (Args{"-y", "-ss", "10.0", "-t", "10.0", "-i", "/t/w.mp3", "-af", "atempo=1.25", "-c:a", "libmp3lame",
@@ -177,13 +203,18 @@ TEST(SpeedRecipes, PartsAndTheMiddlePiece) {
 TEST(FxRecipes, LoudnormKeepsTheInputSampleRate) {
     const std::string err =
         "Input #0, wav, from 'w.wav':\n  Duration: 00:00:06.00, bitrate: 1411 kb/s\n"
-        "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 44100 Hz, 2 channels, s16, 1411 kb/s\n"
-        "Stream mapping:\n  Stream #0:0 -> #0:0 (pcm_s16le (native) -> pcm_s16le (native))\n";
-    EXPECT_EQ(input_sample_rate(err), 44100);
-    EXPECT_EQ(input_sample_rate("  Stream #0:1(und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo, fltp"),
+        "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 22050 Hz, 2 channels, s16, 705 kb/s\n"
+        "Stream mapping:\n  Stream #0:0 -> #0:0 (pcm_s16le (native) -> pcm_f64le (native))\n"
+        "Output #0, null, to 'pipe:':\n  Stream #0:0: Audio: pcm_f64le, 192000 Hz, 2 channels, dbl\n";
+    EXPECT_EQ(input_sample_rate(err), 22050);
+    EXPECT_EQ(input_sample_rate("Input #0, mov\n  Stream #0:0(und): Video: h264, yuv420p, 160x120, 10 fps\n"
+                                "  Stream #0:1(und): Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo, fltp\n"),
               48000);
     EXPECT_EQ(input_sample_rate("Conversion failed!"), std::nullopt);
+    // Only the output names a rate: that is loudnorm's, not the file's.
+    EXPECT_EQ(input_sample_rate("Output #0, null, to 'pipe:':\n  Stream #0:0: Audio: pcm_f64le, 192000 Hz\n"),
+              std::nullopt);
     EXPECT_EQ(keep_sample_rate("loudnorm=I=-16:TP=-1.5:LRA=11", 44100),
-              "loudnorm=I=-16:TP=-1.5:LRA=11,aresample=44100");
+              "loudnorm=I=-16:TP=-1.5:LRA=11,aformat=sample_rates=44100");
     EXPECT_EQ(keep_sample_rate("loudnorm=I=-16:TP=-1.5:LRA=11", std::nullopt), "loudnorm=I=-16:TP=-1.5:LRA=11");
 }

@@ -1,6 +1,7 @@
 // Trimming the silent edges, inserting a pause and removing the pauses, on
 // real media through a real MainFrame; results measured with ffmpeg.
 #include "audio/silence_support.hpp"
+#include "i18n/catalogue.hpp"
 #include "media/ffmpeg_tools.hpp"
 
 using namespace silence_support;
@@ -212,6 +213,31 @@ TEST_F(SilenceTest, RemoveWithNothingToRemove) {
         wxTEST_DIALOG(frame->on_ukloni_tisinu(ev), ExpectSlider(0, wxID_CANCEL));
     }
     EXPECT_FALSE(frame->_obrada_u_toku);
+}
+
+TEST_F(SilenceTest, SliderValuesSpeakTheUnitsOfTheCurrentLanguage) {
+    open(make_sound(dir, "units.wav", "1", 2));
+    const struct {
+        const char* lang;
+        int value;
+        const char* words;
+    } cases[] = {
+        {"en", 150, "Minimum silence length: 1.50 s"},
+        {"en", 50, "Minimum silence length: 500 ms"},
+        {"de", 150, "Mindestlänge der Stille: 1.50 s"},
+        {"sr", 50, "Minimalno trajanje tišine: 500 milisekundi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        load_language(c.lang);
+        std::string field, spoken;
+        {
+            wxTEST_DIALOG(frame->on_ukloni_tisinu(ev), ExpectSlider(c.value, wxID_CANCEL, &field, &spoken));
+        }
+        EXPECT_EQ(field, c.words);
+        EXPECT_EQ(spoken, c.words);
+    }
+    load_language("sr");
 }
 
 TEST_F(SilenceTest, SecondCommandWhileOneRunsIsRefused) {

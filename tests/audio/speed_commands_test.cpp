@@ -2,6 +2,9 @@
 // stays, and what follows it is the same sound as before.
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "audio/fx_support.hpp"
 #include "support/dialogs.hpp"
 
@@ -27,6 +30,20 @@ protected:
     wxCommandEvent ev;
 };
 
+// The sorted presentation times of the picture's frames.
+std::vector<double> frame_times(const fs::path& file) {
+    std::string out;
+    run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of",
+                 "csv=p=0", file.string()},
+                &out);
+    std::vector<double> t;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) t.push_back(std::stod(line));
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
 }  // namespace
 
 TEST_F(SpeedTest, OnePointFiveTimesShortensOnlyTheSelection) {
@@ -41,10 +58,18 @@ TEST_F(SpeedTest, OnePointFiveTimesShortensOnlyTheSelection) {
         sounds.tones.clear();
         frame->on_speed(ev, 1.5);
         ASSERT_TRUE(wait_status("Ubrzavanje 1.5x završeno. Izmene primenjene."));
-        // A copied picture is cut at its key frames.
-        const double slack = name == "c.mp4" ? 0.35 : 0.25;
+        // Within one frame of the picture (10 per second), or 0.25 s of sound.
+        const double slack = name == "c.mp4" ? 0.1 : 0.25;
         EXPECT_NEAR(frame->duration.value_or(0), len - 10.0 / 3.0, slack);
         EXPECT_NEAR(probe_duration(work()).value_or(0), len - 10.0 / 3.0, slack);
+        if (name == "c.mp4") {
+            // Every frame before and after the selection is there, a third of
+            // those inside it are gone, and the picture never stands still.
+            const auto pts = frame_times(work());
+            EXPECT_NEAR(double(pts.size()), 100 + 100 / 1.5 + 100, 2);
+            for (size_t i = 1; i < pts.size(); ++i)
+                EXPECT_LT(pts[i] - pts[i - 1], 0.15) << "picture stands still after " << pts[i - 1] << " s";
+        }
         EXPECT_EQ(label_text(frame->lbl_duration), "Trajanje: " + std::string("00:00:26"));
         EXPECT_EQ(tone_at(work(), 5.0), LOW);
         EXPECT_EQ(tone_at(work(), 13.0), MID) << "the sped-up stretch keeps its pitch";
