@@ -13,38 +13,27 @@
 #include "media/encoding.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/texts.hpp"
+#include "platform/gui_post.hpp"
+#include "platform/process.hpp"
 #include "platform/temp_files.hpp"
+
+#include <thread>
 
 namespace {
 std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
-}  // namespace
 
-void MainFrame::on_speed(wxCommandEvent&, double factor) {
-    if (_odbij_ako_radi()) return;
-    if (!_check_markers_ili_sve()) return;
-    if (!ffmpeg_path()) {
-        _status(t("FFmpeg nije pronađen."), true, "greska");
-        return;
-    }
-    _zaustavi_pregled();
-    const bool normalna = factor == 1.0;
-    const std::string broj = num_text(factor);
-    const std::string natpis = normalna ? t("Normalna brzina…") : fmt(t("Ubrzavanje {0}x…"), broj);
-    const std::string poruka = normalna ? t("Brzina vraćena na normalnu. Izmene primenjene.")
-                                        : fmt(t("Ubrzavanje {0}x završeno. Izmene primenjene."), broj);
-    _napravi_backup(audio::strip_ellipsis(natpis));
-    _ton(880, 100);
-    gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(natpis));
-
-    const double in = *marker_in, out = *marker_out, dur = duration.value_or(0.0);
-    const std::string src = filepath;
+// The pieces and the join of a speed change of the selection, with the
+// picture (`video`) or of the sound alone.
+void start_speed(MainFrame& f, double factor, bool video, const std::string& poruka, double in, double out) {
+    const double dur = f.duration.value_or(0.0);
+    const std::string src = f.filepath;
     const std::string ext = lower_ext(editing::path_ext(src));
-    const bool video = !audio::speed_is_audio(ext);
+    // Sound in a video container is encoded as the sound files of that kind are.
+    const std::string codec_ext = video || audio::speed_is_audio(ext) ? ext : ".m4a";
     const auto parts = audio::speed_parts(in, out, dur);
     const std::string result = fresh(ext);
     const double sped_up = (out - in) / factor;
-    const auto segment_codec = audio::speed_segment_codec(ext);
+    const auto segment_codec = audio::speed_segment_codec(codec_ext);
 
     editing::Chain lanac;
     if (!parts.before && !parts.after) {
@@ -71,13 +60,60 @@ void MainFrame::on_speed(wxCommandEvent&, double factor) {
             const std::string b = fresh(piece_ext);
             pieces.push_back({b, editing::part_after_args(src, out, after_codec, b), dur - out, true});
         }
-        lanac = editing::splice_chain(pieces, fresh(".txt"), audio::speed_join_codec(ext), result);
+        lanac = editing::splice_chain(pieces, fresh(".txt"), audio::speed_join_codec(codec_ext), result);
     }
-    lanac.done = [this, poruka](const std::string&) {
-        _osvezi_trajanje();
-        modified = true;
-        _ton(1000, 200);
-        _status(poruka);
+    MainFrame* fp = &f;
+    lanac.done = [fp, poruka](const std::string&) {
+        fp->_osvezi_trajanje();
+        fp->modified = true;
+        fp->_ton(1000, 200);
+        fp->_status(poruka);
     };
-    _pokreni_lanac(std::move(lanac));
+    f._pokreni_lanac(std::move(lanac));
+}
+
+}  // namespace
+
+void MainFrame::on_speed(wxCommandEvent&, double factor) {
+    if (_odbij_ako_radi()) return;
+    if (!_check_markers_ili_sve()) return;
+    if (!ffmpeg_path()) {
+        _status(t("FFmpeg nije pronađen."), true, "greska");
+        return;
+    }
+    _zaustavi_pregled();
+    const bool normalna = factor == 1.0;
+    const std::string broj = num_text(factor);
+    const std::string natpis = normalna ? t("Normalna brzina…") : fmt(t("Ubrzavanje {0}x…"), broj);
+    const std::string poruka = normalna ? t("Brzina vraćena na normalnu. Izmene primenjene.")
+                                        : fmt(t("Ubrzavanje {0}x završeno. Izmene primenjene."), broj);
+    _napravi_backup(audio::strip_ellipsis(natpis));
+    _ton(880, 100);
+    gauge->SetValue(0);
+    lbl_progress->SetLabel(wxs(natpis));
+
+    const std::string ext = lower_ext(editing::path_ext(filepath));
+    if (audio::speed_is_audio(ext)) {
+        start_speed(*this, factor, false, poruka, *marker_in, *marker_out);
+        return;
+    }
+    // A video container may hold sound only (a voice memo, a podcast): the
+    // file says, asked off the GUI thread.
+    _obrada_u_toku = true;
+    const auto gen = _generacija;
+    std::thread([this, gen, factor, poruka, in = *marker_in, out = *marker_out, src = filepath, probe = ffprobe_path(),
+                 owner = alive_token()] {
+        bool video = true;
+        if (probe) {
+            auto r = platform::run_capture({*probe, "-v", "error", "-select_streams", "V", "-show_entries",
+                                            "stream=index", "-of", "csv=p=0", path_arg(src)},
+                                           std::chrono::seconds(30));
+            if (r.started && !r.timed_out && r.exit_code == 0) video = r.out.find_first_not_of(" \r\n") != std::string::npos;
+        }
+        platform::post_to_gui(owner, [this, gen, factor, poruka, in, out, video] {
+            _obrada_u_toku = false;
+            if (gen != _generacija) return;
+            start_speed(*this, factor, video, poruka, in, out);
+        });
+    }).detach();
 }

@@ -61,6 +61,12 @@ struct LanacStanje {
     size_t next = 0;
     unsigned long generacija = 0;
     bool zauzima = false;  // holds the one-edit-at-a-time flag
+    bool gotov = false;    // ended, by success or failure
+    // Side jobs still running, the first one's failure, and whether the
+    // chain stands waiting for them (with the error output to go on with).
+    int sporedni = 0;
+    std::optional<std::string> sporedni_pao;
+    std::optional<std::string> ceka;
 };
 
 void obrisi_privremene(const LanacStanje& s) {
@@ -77,6 +83,7 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
 
     // Ends the chain without a result: every file it made goes.
     auto prekini = [this, s]() {
+        s->gotov = true;
         obrisi_privremene(*s);
         if (!s->c.result.empty()) platform::remove_quietly(s->c.result);
         if (s->zauzima) _obrada_u_toku = false;
@@ -96,6 +103,7 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
     };
     // Every step ran: install the result and say so.
     auto zavrsi = [this, s](const std::string& last_err) {
+        s->gotov = true;
         obrisi_privremene(*s);
         _progress_done();
         if (!s->c.result.empty()) {
@@ -114,7 +122,19 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
     *korak = [this, s, prekini, neuspeh, zavrsi, korak_slab](const std::string& prev_err) {
         auto self = korak_slab.lock();
         while (s->next < s->c.steps.size()) {
-            const editing::ChainStep& step = s->c.steps[s->next++];
+            const editing::ChainStep& step = s->c.steps[s->next];
+            if (step.after_side_jobs) {
+                if (s->sporedni_pao) {
+                    const std::string err = *s->sporedni_pao;
+                    neuspeh(poslednja_poruka(err), [this, err] { _ffmpeg_error(err); });
+                    return;
+                }
+                if (s->sporedni > 0) {
+                    s->ceka = prev_err;  // the last side job to end goes on from here
+                    return;
+                }
+            }
+            ++s->next;
             editing::Args args = step.args;
             if (step.make) {
                 std::string why;
@@ -124,6 +144,25 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
                 }
             }
             if (args.empty()) continue;
+            if (step.side_job) {
+                ++s->sporedni;
+                run_ffmpeg(
+                    std::move(args),
+                    [this, s, self, prekini](int rc, const std::string& err) {
+                        --s->sporedni;
+                        if (rc != 0 && !s->sporedni_pao) s->sporedni_pao = err;
+                        if (s->gotov || s->sporedni > 0 || !s->ceka) return;
+                        std::string resume = *s->ceka;
+                        s->ceka.reset();
+                        if (s->generacija != _generacija) {
+                            prekini();
+                            return;
+                        }
+                        (*self)(resume);
+                    },
+                    [this](const std::string& line) { _log_ui(line); }, std::nullopt, {}, alive_token());
+                continue;
+            }
             run_ffmpeg(
                 std::move(args),
                 [this, s, prekini, neuspeh, self](int rc, const std::string& err) {

@@ -25,6 +25,10 @@ struct ChainStep {
     Args args;                      // a fixed argument list, or
     StepMaker make;                 // one built when the step's turn comes
     std::optional<double> length;   // expected media seconds, for progress
+    // Runs beside the steps that follow it (no progress of its own), so two
+    // cores share the work; a step marked `after_side_jobs` waits for it.
+    bool side_job = false;
+    bool after_side_jobs = false;
 };
 
 struct Chain {

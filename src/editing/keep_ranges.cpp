@@ -167,6 +167,16 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
             }
             const editing::VideoSource v = *probes.front().source;
             editing::Chain lanac;
+            // The sound is encoded beside the picture's pieces: two cores
+            // share the edit.
+            std::optional<std::string> zvuk;
+            if (v.has_audio && !plan.audio.empty()) {
+                zvuk = platform::fresh_temp_path(".m4a").string();
+                editing::ChainStep step{editing::smart_audio_args(sources, plan.audio, audio_codec, *zvuk), {}, {}};
+                step.side_job = true;
+                lanac.steps.push_back(step);
+                lanac.temp_files.push_back(*zvuk);
+            }
             std::vector<std::string> paths;
             for (const auto& piece : plan.pieces) {
                 paths.push_back(platform::fresh_temp_path(".ts").string());
@@ -178,15 +188,18 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
             }
             const std::string list = platform::fresh_temp_path(".txt").string();
             lanac.temp_files.push_back(list);
-            lanac.steps.push_back(
-                {{},
-                 [paths, plan, list, sources, v, audio_codec, ext, result](const std::string&, editing::Args& args,
-                                                                            std::string& why) {
-                     if (!write_concat_entries(list, editing::smart_piece_entries(paths, plan), &why)) return false;
-                     args = editing::smart_join_args(list, sources, v, plan.audio, audio_codec, ext, result);
-                     return true;
-                 },
-                 plan.length});
+            editing::ChainStep join{{},
+                                    [paths, plan, list, zvuk, v, ext, result](const std::string&, editing::Args& args,
+                                                                             std::string& why) {
+                                        if (!write_concat_entries(list, editing::smart_piece_entries(paths, plan),
+                                                                  &why))
+                                            return false;
+                                        args = editing::smart_join_args(list, zvuk, v, ext, result);
+                                        return true;
+                                    },
+                                    plan.length};
+            join.after_side_jobs = true;
+            lanac.steps.push_back(join);
             // A result that replaces nothing (a clipboard piece) is the
             // caller's file; a failed attempt is overwritten by the fallback.
             if (replaces) lanac.result = result;

@@ -337,29 +337,36 @@ std::optional<std::string> sources_mismatch(const VideoSource& a, const VideoSou
     return std::nullopt;
 }
 
-Args smart_join_args(const std::string& list, const std::vector<std::string>& sources, const VideoSource& v,
-                     const std::vector<AudioStretch>& audio, const Args& audio_codec, const std::string& ext,
-                     const std::string& result) {
+Args smart_audio_args(const std::vector<std::string>& sources, const std::vector<AudioStretch>& audio,
+                      const Args& audio_codec, const std::string& out) {
+    Args a{"-y"};
+    for (const auto& s : sources) append(a, {"-i", s});
+    std::string graph;
+    for (size_t i = 0; i < audio.size(); ++i) {
+        graph += "[" + std::to_string(audio[i].source) + ":a:0]atrim=start=" + sec(audio[i].start);
+        if (!std::isinf(audio[i].end)) graph += ":end=" + sec(audio[i].end);
+        graph += ",asetpts=PTS-STARTPTS";
+        graph += audio.size() == 1 ? "[a]" : "[a" + std::to_string(i) + "];";
+    }
+    if (audio.size() > 1) {
+        for (size_t i = 0; i < audio.size(); ++i) graph += "[a" + std::to_string(i) + "]";
+        graph += "concat=n=" + std::to_string(audio.size()) + ":v=0:a=1[a]";
+    }
+    append(a, {"-filter_complex", graph, "-map", "[a]"});
+    append(a, audio_codec);
+    // The whole sound track is encoded again; AAC's default search costs
+    // twice the time for no audible gain at this rate.
+    if (std::find(audio_codec.begin(), audio_codec.end(), "aac") != audio_codec.end())
+        append(a, {"-aac_coder", "fast"});
+    a.push_back(out);
+    return a;
+}
+
+Args smart_join_args(const std::string& list, const std::optional<std::string>& audio, const VideoSource& v,
+                     const std::string& ext, const std::string& result) {
     Args a{"-y", "-f", "concat", "-safe", "0", "-i", list};
-    if (v.has_audio && !audio.empty()) {
-        for (const auto& s : sources) append(a, {"-i", s});
-        std::string graph;
-        for (size_t i = 0; i < audio.size(); ++i) {
-            graph += "[" + std::to_string(audio[i].source + 1) + ":a:0]atrim=start=" + sec(audio[i].start);
-            if (!std::isinf(audio[i].end)) graph += ":end=" + sec(audio[i].end);
-            graph += ",asetpts=PTS-STARTPTS";
-            graph += audio.size() == 1 ? "[a]" : "[a" + std::to_string(i) + "];";
-        }
-        if (audio.size() > 1) {
-            for (size_t i = 0; i < audio.size(); ++i) graph += "[a" + std::to_string(i) + "]";
-            graph += "concat=n=" + std::to_string(audio.size()) + ":v=0:a=1[a]";
-        }
-        append(a, {"-filter_complex", graph, "-map", "0:v:0", "-map", "[a]", "-c:v", "copy"});
-        append(a, audio_codec);
-        // The whole sound track is encoded again; AAC's default search
-        // costs twice the time for no audible gain at this rate.
-        if (std::find(audio_codec.begin(), audio_codec.end(), "aac") != audio_codec.end())
-            append(a, {"-aac_coder", "fast"});
+    if (audio) {
+        append(a, {"-i", *audio, "-map", "0:v:0", "-map", "1:a:0", "-c", "copy"});
     } else {
         append(a, {"-map", "0:v:0", "-c:v", "copy"});
     }

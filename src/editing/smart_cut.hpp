@@ -94,12 +94,15 @@ std::optional<std::string> sources_mismatch(const VideoSource& a, const VideoSou
 Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartPiece& p, const std::string& out);
 // The concat entries of the written pieces, each with its exact length.
 std::vector<ConcatEntry> smart_piece_entries(const std::vector<std::string>& paths, const SmartPlan& plan);
-// The run that joins the listed pieces and encodes the sound of the kept
-// stretches of `sources` beside them (`audio_codec`: "-c:a" and its options)
-// into `result`.
-Args smart_join_args(const std::string& list, const std::vector<std::string>& sources, const VideoSource& v,
-                     const std::vector<AudioStretch>& audio, const Args& audio_codec, const std::string& ext,
-                     const std::string& result);
+// The sound of the kept stretches of `sources` (cut sample-accurately, on
+// the frames' times), encoded once with `audio_codec` ("-c:a" and its
+// options) into `out`.
+Args smart_audio_args(const std::vector<std::string>& sources, const std::vector<AudioStretch>& audio,
+                      const Args& audio_codec, const std::string& out);
+// The run that joins the listed pieces with the sound track `audio` (none:
+// picture only) into `result`, both copied.
+Args smart_join_args(const std::string& list, const std::optional<std::string>& audio, const VideoSource& v,
+                     const std::string& ext, const std::string& result);
 // The "-c:a" part of a codec list ({} when it has none).
 Args audio_part(const Args& codec);
 

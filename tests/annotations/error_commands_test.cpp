@@ -221,10 +221,12 @@ TEST_F(ErrorRemoval, AudioDropsShortGapsAndKeepsOnlyTheRest) {
     EXPECT_EQ(files, 2u);
 }
 
-TEST_F(ErrorRemoval, VideoIsOneFilteringPass) {
+// H.264 and HEVC take the smart cut (SmartCutTest); other video streams
+// keep the one filtering pass.
+TEST_F(ErrorRemoval, OtherVideoIsOneFilteringPass) {
     auto media = make_media(scratch_dir(), "v.mp4",
                             {"testsrc2=size=160x120:rate=10:duration=4", "sine=frequency=500:duration=4"},
-                            {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+                            {"-c:v", "mpeg4", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
     otvori(frame, media);
     frame->greske = {{1.0, 2.0}, {1.2, 1.5}};
     run_and_wait();

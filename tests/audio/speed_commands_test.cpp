@@ -110,6 +110,21 @@ TEST_F(SpeedTest, WholeFileAndNormalSpeed) {
     EXPECT_EQ(undo_label(), "&Poništi: Ubrzavanje 1.25x\tCtrl+Z");
 }
 
+TEST_F(SpeedTest, SoundOnlyMp4AndMkvAreSpedUpAsSound) {
+    for (const char* name : {"memo.mp4", "memo.mkv"}) {
+        SCOPED_TRACE(name);
+        frame->_load(make_tones(dir, name, false, 30).string());
+        frame->marker_in = 5.0;
+        frame->marker_out = 11.0;
+        frame->on_speed(ev, 1.5);
+        ASSERT_TRUE(wait_status("Ubrzavanje 1.5x završeno. Izmene primenjene."));
+        EXPECT_NEAR(frame->duration.value_or(0), 28.0, 0.1);
+        EXPECT_TRUE(frame_times(work()).empty()) << "no picture appears";
+        EXPECT_EQ(tone_at(work(), 19.0), HIGH);  // what followed 20 s now follows 18 s
+        EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+    }
+}
+
 TEST_F(SpeedTest, RefusalsAndAFailedChainLeaveNothingBehind) {
     frame->on_speed(ev, 1.5);
     EXPECT_EQ(status_of(*frame), "Nema otvorene datoteke.");

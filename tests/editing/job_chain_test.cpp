@@ -107,3 +107,44 @@ TEST_F(JobChainTest, AResultForAnEarlierDocumentIsDropped) {
     EXPECT_TRUE(bytes_of(frame->filepath) == other);
     EXPECT_FALSE(fs::exists(r));
 }
+
+TEST_F(JobChainTest, ASideJobRunsBesideTheNextStepsAndTheJoinWaitsForIt) {
+    for (bool side_fails : {false, true}) {
+        SCOPED_TRACE(side_fails ? "the side job fails" : "both succeed");
+        const std::string before = bytes_of(frame->filepath);
+        const std::string slow = fresh(".wav"), quick = fresh(".wav"), list = fresh(".txt"), r = fresh(".wav");
+        editing::Chain chain;
+        // The side job takes longer than the step after it: the join must wait.
+        editing::Args side = {"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-af",
+                              side_fails ? "nosuchfilter" : "arealtime=speed=4", slow};
+        editing::ChainStep s{side, {}, {}};
+        s.side_job = true;
+        chain.steps.push_back(s);
+        chain.steps.push_back({sine(0, 1, quick), {}, 1.0});
+        editing::ChainStep join{{}, [&, slow, quick, list, r](const std::string&, editing::Args& args, std::string& why) {
+                                    if (!write_concat_list(list, {slow, quick}, &why)) return false;
+                                    args = {"-y", "-f", "concat", "-safe", "0", "-i", list, "-c", "copy", r};
+                                    return true;
+                                }, std::nullopt};
+        join.after_side_jobs = true;
+        chain.steps.push_back(join);
+        chain.temp_files = {slow, quick, list};
+        chain.result = r;
+        bool done = false, failed = false;
+        chain.done = [&](const std::string&) { done = true; };
+        chain.failed = [&] { failed = true; };
+        if (side_fails) {
+            wxTEST_DIALOG(frame->_pokreni_lanac(std::move(chain));
+                          ASSERT_TRUE(pump_until([&] { return failed; })), wxExpectModal<wxMessageDialog>(wxID_OK));
+            EXPECT_FALSE(done);
+            EXPECT_TRUE(bytes_of(frame->filepath) == before);
+        } else {
+            frame->_pokreni_lanac(std::move(chain));
+            ASSERT_TRUE(pump_until([&] { return done; }));
+            EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 4.0, 0.05) << "both pieces joined";
+        }
+        EXPECT_FALSE(frame->_obrada_u_toku);
+        ASSERT_TRUE(pump_until([&] { return running_ffmpeg_jobs() == 0; }));
+        EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+    }
+}

@@ -207,24 +207,22 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
 
     const Args aac{"-c:a", "aac", "-b:a", "192k"};
     EXPECT_EQ(audio_part({"-c:v", "libx264", "-crf", "22", "-c:a", "aac", "-b:a", "192k"}), aac);
-    EXPECT_EQ(smart_join_args("l.txt", {"in.mp4"}, v, {{0, 0.0, 3.32}, {0, 5.72, INF}}, aac, ".mp4", "out.mp4"),
-              (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-i", "in.mp4", "-filter_complex",
-                    "[1:a:0]atrim=start=0.000000:end=3.320000,asetpts=PTS-STARTPTS[a0];"
-                    "[1:a:0]atrim=start=5.720000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[a]",
-                    "-map", "0:v:0", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-                    "-aac_coder", "fast", "-video_track_timescale", "12800", "out.mp4"}));
+    EXPECT_EQ(smart_audio_args({"in.mp4"}, {{0, 0.0, 3.32}, {0, 5.72, INF}}, aac, "a.m4a"),
+              (Args{"-y", "-i", "in.mp4", "-filter_complex",
+                    "[0:a:0]atrim=start=0.000000:end=3.320000,asetpts=PTS-STARTPTS[a0];"
+                    "[0:a:0]atrim=start=5.720000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[a]",
+                    "-map", "[a]", "-c:a", "aac", "-b:a", "192k", "-aac_coder", "fast", "a.m4a"}));
     // A paste: the clip between two stretches of the working copy.
-    EXPECT_EQ(smart_join_args("l.txt", {"in.mkv", "clip.mkv"}, v, {{0, 0.0, 2.0}, {1, 0.0, INF}, {0, 2.0, INF}}, aac,
-                              ".mkv", "out.mkv"),
-              (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-i", "in.mkv", "-i", "clip.mkv",
-                    "-filter_complex",
-                    "[1:a:0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS[a0];"
-                    "[2:a:0]atrim=start=0.000000,asetpts=PTS-STARTPTS[a1];"
-                    "[1:a:0]atrim=start=2.000000,asetpts=PTS-STARTPTS[a2];[a0][a1][a2]concat=n=3:v=0:a=1[a]",
-                    "-map", "0:v:0", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-aac_coder", "fast",
-                    "out.mkv"}));
-    v.has_audio = false;
-    EXPECT_EQ(smart_join_args("l.txt", {"in.mkv"}, v, {{0, 1.0, 2.0}}, aac, ".mkv", "out.mkv"),
+    EXPECT_EQ(smart_audio_args({"in.mkv", "clip.mkv"}, {{0, 0.0, 2.0}, {1, 0.0, INF}, {0, 2.0, INF}}, aac, "a.m4a"),
+              (Args{"-y", "-i", "in.mkv", "-i", "clip.mkv", "-filter_complex",
+                    "[0:a:0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS[a0];"
+                    "[1:a:0]atrim=start=0.000000,asetpts=PTS-STARTPTS[a1];"
+                    "[0:a:0]atrim=start=2.000000,asetpts=PTS-STARTPTS[a2];[a0][a1][a2]concat=n=3:v=0:a=1[a]",
+                    "-map", "[a]", "-c:a", "aac", "-b:a", "192k", "-aac_coder", "fast", "a.m4a"}));
+    EXPECT_EQ(smart_join_args("l.txt", std::string("a.m4a"), v, ".mp4", "out.mp4"),
+              (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-i", "a.m4a", "-map", "0:v:0", "-map",
+                    "1:a:0", "-c", "copy", "-video_track_timescale", "12800", "out.mp4"}));
+    EXPECT_EQ(smart_join_args("l.txt", std::nullopt, v, ".mkv", "out.mkv"),
               (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-map", "0:v:0", "-c:v", "copy", "out.mkv"}));
 
     SmartPlan plan;
