@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "app/main_frame.hpp"
+#include "bench_support.hpp"
 #include "app/wx_text.hpp"
 #include "audio/effect_recipes.hpp"
 #include "platform/files.hpp"
@@ -28,14 +29,7 @@
 #include "platform/tone.hpp"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-static double secs(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-static bool ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-v", "error"});
-    return platform::run_capture(args).exit_code == 0;
-}
+using namespace bench;
 
 static size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -48,16 +42,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
     platform::set_tone_sink([](int, int) {});
     platform::set_system_sound_sink([](bool) {});
-    wxApp::SetInstance(new wxApp());
-    int wx_argc = 1;  // the numbers are ours, not wxWidgets' options
-    if (!wxEntryStart(wx_argc, argv)) {
-        std::fprintf(stderr, "no display (run under xvfb-run)\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    fs::path dir = fs::temp_directory_path() / ("kelvora-bench-audio-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    platform::set_program_dir(dir);
+    const fs::path dir = bench::start(argv, "audio");
+    if (dir.empty()) return 1;
     const std::string src = (dir / "in.mp3").string(), out = (dir / "out.mp3").string();
     if (!ffmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=" + std::to_string(seconds), "-ac", "2",
                  "-c:a", "libmp3lame", "-q:a", "2", src}))
@@ -79,10 +65,7 @@ int main(int argc, char** argv) {
         wxCommandEvent ev;
         auto t0 = Clock::now();
         frame->on_bassboost(ev);
-        while (frame->_obrada_u_toku) {
-            wxTheApp->ProcessPendingEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        bench::wait_for_edit(frame);
         handler += secs(t0);
         if (u8(frame->lbl_status->GetLabel()) != "Bass boost završen. Izmene primenjene.") {
             std::fprintf(stderr, "bass boost failed: %s\n", u8(frame->lbl_status->GetLabel()).c_str());
@@ -114,12 +97,6 @@ int main(int argc, char** argv) {
         "%d s MP3, bass boost on %.0f..%.0f s: handler %.2f s, the same ffmpeg pass %.2f s, ratio %.3f (target <= "
         "1.10); ffmpeg jobs per effect %.1f, other files left %zu\n",
         seconds, in, end, handler / rounds, straight / rounds, handler / straight, double(jobs) / rounds, left);
-    frame->_zatvaranje = true;
-    frame->Destroy();
-    wxTheApp->ProcessPendingEvents();
-    platform::remove_temp_dir();
-    fs::remove_all(dir);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    bench::finish(frame, dir);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/main_frame.hpp"
+#include "bench_support.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
 #include "media/concat_list.hpp"
@@ -25,14 +26,7 @@
 #include "platform/temp_files.hpp"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-static double secs(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-static bool ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-v", "error"});
-    return platform::run_capture(args).exit_code == 0;
-}
+using namespace bench;
 
 // The best single command for the same result, straight.
 static bool direct(const std::string& src, bool audio, const std::string& tmp, double duration) {
@@ -60,15 +54,8 @@ int main(int argc, char** argv) {
     // Tones really play, on a driver that makes no sound.
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::set_system_sound_sink([](bool) {});
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "no display (run under xvfb-run)\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    fs::path dir = fs::temp_directory_path() / ("kelvora-bench-edit-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    platform::set_program_dir(dir);
+    const fs::path dir = bench::start(argv, "edit");
+    if (dir.empty()) return 1;
     const std::string mp3 = (dir / "in.mp3").string(), mp4 = (dir / "in.mp4").string();
     const std::string mp3_long = (dir / "long.mp3").string();
     ffmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=60", mp3});
@@ -107,12 +94,6 @@ int main(int argc, char** argv) {
         std::printf("%s: Delete %.3f s, best single ffmpeg command %.3f s, ratio %.2f (target <= 1.5)\n",
                     fs::path(src).filename().c_str(), h, d, h / d);
     }
-    frame->_zatvaranje = true;
-    frame->Destroy();
-    wxTheApp->ProcessPendingEvents();
-    platform::remove_temp_dir();
-    fs::remove_all(dir);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    bench::finish(frame, dir);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/main_frame.hpp"
+#include "bench_support.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
 #include "join/join_recipes.hpp"
@@ -25,14 +26,7 @@
 #include "platform/tone.hpp"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-static double secs(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-static bool ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-v", "error"});
-    return platform::run_capture(args).exit_code == 0;
-}
+using namespace bench;
 
 // The commands the join runs, straight (the two probes included).
 static bool direct(const std::string& src, const std::string& guest, const std::string& tmp) {
@@ -56,15 +50,8 @@ static bool direct(const std::string& src, const std::string& guest, const std::
 int main(int argc, char** argv) {
     platform::set_tone_sink([](int, int) {});
     platform::set_system_sound_sink([](bool) {});
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "no display (run under xvfb-run)\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    fs::path dir = fs::temp_directory_path() / ("kelvora-bench-join-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    platform::set_program_dir(dir);
+    const fs::path dir = bench::start(argv, "join");
+    if (dir.empty()) return 1;
     const std::string host = (dir / "long.mp3").string(), guest = (dir / "guest.mp3").string();
     ffmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3600", host});
     ffmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=1000:duration=5", guest});
@@ -80,10 +67,7 @@ int main(int argc, char** argv) {
         wxCommandEvent ev;
         auto t0 = Clock::now();
         frame->on_spoji(ev, "marker_in");
-        while (frame->_obrada_u_toku) {
-            wxTheApp->ProcessPendingEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        bench::wait_for_edit(frame);
         handler += secs(t0);
         if (u8(frame->lbl_status->GetLabel()).rfind("Spajanje završeno.", 0) != 0) {
             std::fprintf(stderr, "join failed: %s\n", u8(frame->lbl_status->GetLabel()).c_str());
@@ -97,12 +81,6 @@ int main(int argc, char** argv) {
     std::printf("long.mp3: join at 10 s %.3f s, same ffmpeg commands %.3f s, ratio %.3f (target <= 1.10)\n",
                 handler / rounds, straight / rounds, handler / straight);
     frame->_clipboard_tmp.clear();
-    frame->_zatvaranje = true;
-    frame->Destroy();
-    wxTheApp->ProcessPendingEvents();
-    platform::remove_temp_dir();
-    fs::remove_all(dir);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    bench::finish(frame, dir);
     return 0;
 }

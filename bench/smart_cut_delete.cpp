@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/main_frame.hpp"
+#include "bench_support.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
 #include "media/concat_list.hpp"
@@ -27,16 +28,7 @@
 #include "platform/temp_files.hpp"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-static double secs(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-static bool ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-v", "error", "-nostdin"});
-    auto r = platform::run_capture(args);
-    if (r.exit_code != 0) std::fprintf(stderr, "ffmpeg failed: %s\n", r.err.c_str());
-    return r.exit_code == 0;
-}
+using namespace bench;
 
 int main(int argc, char** argv) {
     std::vector<int> minutes;
@@ -44,16 +36,8 @@ int main(int argc, char** argv) {
     if (minutes.empty()) minutes = {10, 60};
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::set_system_sound_sink([](bool) {});
-    wxApp::SetInstance(new wxApp());
-    int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv)) {
-        std::fprintf(stderr, "no display (run under xvfb-run)\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    fs::path dir = fs::temp_directory_path() / ("kelvora-bench-smartcut-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    platform::set_program_dir(dir);
+    const fs::path dir = bench::start(argv, "smartcut");
+    if (dir.empty()) return 1;
 
     // One minute of 1080p with keyframes every 2 s and B-frames, repeated by
     // stream copy to the lengths measured.
@@ -90,10 +74,7 @@ int main(int argc, char** argv) {
         wxCommandEvent ev;
         t0 = Clock::now();
         frame->on_delete_seg(ev);
-        while (frame->_obrada_u_toku) {
-            wxTheApp->ProcessPendingEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        bench::wait_for_edit(frame);
         const double editor = secs(t0);
         const std::string status = u8(frame->lbl_status->GetLabel());
         const std::string log = u8(frame->txt_log->GetValue());
@@ -121,12 +102,6 @@ int main(int argc, char** argv) {
         }
         fs::remove(src);
     }
-    frame->_zatvaranje = true;
-    frame->Destroy();
-    wxTheApp->ProcessPendingEvents();
-    platform::remove_temp_dir();
-    fs::remove_all(dir);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    bench::finish(frame, dir);
     return 0;
 }

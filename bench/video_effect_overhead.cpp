@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/main_frame.hpp"
+#include "bench_support.hpp"
 #include "app/wx_text.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
@@ -24,28 +25,14 @@
 #include "video/video_recipes.hpp"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-static double secs(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-static bool ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-v", "error"});
-    return platform::run_capture(args).exit_code == 0;
-}
+using namespace bench;
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
     platform::set_tone_sink([](int, int) {});
     platform::set_system_sound_sink([](bool) {});
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "no display (run under xvfb-run)\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    fs::path dir = fs::temp_directory_path() / ("kelvora-bench-video-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    platform::set_program_dir(dir);
+    const fs::path dir = bench::start(argv, "video");
+    if (dir.empty()) return 1;
     const std::string src = (dir / "in.mp4").string(), out = (dir / "out.mp4").string();
     const std::string d = std::to_string(seconds);
     if (!ffmpeg({"-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=" + d, "-f", "lavfi", "-i",
@@ -61,10 +48,7 @@ int main(int argc, char** argv) {
         wxCommandEvent ev;
         auto t0 = Clock::now();
         frame->on_brightness(ev);
-        while (frame->_obrada_u_toku) {
-            wxTheApp->ProcessPendingEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        bench::wait_for_edit(frame);
         handler += secs(t0);
         if (u8(frame->lbl_status->GetLabel()) != "Auto osvetljenje završeno. Izmene primenjene.") {
             std::fprintf(stderr, "brightness failed: %s\n", u8(frame->lbl_status->GetLabel()).c_str());
@@ -78,12 +62,6 @@ int main(int argc, char** argv) {
     }
     std::printf("%d s 1080p: brightness %.2f s, the same ffmpeg pass %.2f s, ratio %.3f (target <= 1.10)\n", seconds,
                 handler / rounds, straight / rounds, handler / straight);
-    frame->_zatvaranje = true;
-    frame->Destroy();
-    wxTheApp->ProcessPendingEvents();
-    platform::remove_temp_dir();
-    fs::remove_all(dir);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    bench::finish(frame, dir);
     return 0;
 }
