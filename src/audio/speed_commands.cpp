@@ -8,6 +8,7 @@
 #include "audio/effect_recipes.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
+#include "editing/smart_cut.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/encoding.hpp"
@@ -103,12 +104,13 @@ void MainFrame::on_speed(wxCommandEvent&, double factor) {
     const auto gen = _generacija;
     std::thread([this, gen, factor, poruka, in = *marker_in, out = *marker_out, src = filepath, probe = ffprobe_path(),
                  owner = alive_token()] {
+        // The stream description smart cut reads: a cover picture is no video.
         bool video = true;
         if (probe) {
-            auto r = platform::run_capture({*probe, "-v", "error", "-select_streams", "V", "-show_entries",
-                                            "stream=index", "-of", "csv=p=0", path_arg(src)},
-                                           std::chrono::seconds(30));
-            if (r.started && !r.timed_out && r.exit_code == 0) video = r.out.find_first_not_of(" \r\n") != std::string::npos;
+            editing::Args args = editing::video_source_probe_args(path_arg(src));
+            args.insert(args.begin(), *probe);
+            auto r = platform::run_capture(args, std::chrono::seconds(30));
+            if (r.started && !r.timed_out && r.exit_code == 0) video = editing::parse_video_source(r.out).has_value();
         }
         platform::post_to_gui(owner, [this, gen, factor, poruka, in, out, video] {
             _obrada_u_toku = false;
