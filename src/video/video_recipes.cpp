@@ -77,6 +77,13 @@ std::optional<PictureFormat> parse_picture_format(const std::string& probe_out) 
             return std::nullopt;
         }
         if (k == "r_frame_rate" && std::regex_match(v, rate_re) && v.rfind("0", 0) != 0) f.rate = v;
+        if (k == "rotation") {
+            try {
+                f.rotation = std::stoi(v);
+            } catch (...) {
+                f.rotation = 0;
+            }
+        }
     }
     if (f.width <= 0 || f.height <= 0 || f.rate.empty()) return std::nullopt;
     return f;
@@ -84,7 +91,9 @@ std::optional<PictureFormat> parse_picture_format(const std::string& probe_out) 
 
 std::string zoom_filter(double zoom, const std::optional<PictureFormat>& pic) {
     std::string f = "zoompan=z=" + zoom_text(zoom) + ":x='iw/2-(iw/zoom/2)':y='ih/2-(ih/zoom/2)':d=1";
-    if (pic) f += ":s=" + std::to_string(pic->width) + "x" + std::to_string(pic->height) + ":fps=" + pic->rate;
+    if (pic)
+        f += ":s=" + std::to_string(pic->shown_width()) + "x" + std::to_string(pic->shown_height()) +
+             ":fps=" + pic->rate;
     return f;
 }
 
@@ -92,8 +101,14 @@ ZoomPlan zoom_plan(double in, double out, double duration) {
     return {in > ZOOM_EDGE, out < duration - ZOOM_EDGE};
 }
 
-Args zoom_before_args(const std::string& src, double in, const std::string& out) {
-    return {"-y", "-i", src, "-t", num_text(in), "-c", "copy", out};
+Args zoom_before_args(const std::string& src, double in, const std::string& out, const std::optional<Args>& upright) {
+    Args a{"-y", "-i", src, "-t", num_text(in)};
+    if (upright)
+        append(a, *upright);
+    else
+        append(a, {"-c", "copy"});
+    a.push_back(out);
+    return a;
 }
 
 Args zoom_selection_args(const std::string& src, double in, double out, const std::optional<std::string>& filter,

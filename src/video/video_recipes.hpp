@@ -52,11 +52,16 @@ std::string zoom_text(double zoom);
 // The picture's size and frame rate as ffprobe prints them; both keep the
 // zoomed piece joinable with the untouched ones.
 struct PictureFormat {
-    int width = 0, height = 0;
-    std::string rate;  // "10/1", "30000/1001"
+    int width = 0, height = 0;  // as stored
+    std::string rate;           // "10/1", "30000/1001"
+    int rotation = 0;           // degrees a player turns the stored picture
+    // The size a player shows: a phone video is stored sideways.
+    int shown_width() const { return rotation % 180 != 0 ? height : width; }
+    int shown_height() const { return rotation % 180 != 0 ? width : height; }
 };
-// Parses "width=160\nheight=120\nr_frame_rate=10/1" (ffprobe's default
-// key=value output); nullopt when a value is missing or not positive.
+// Parses "width=160\nheight=120\nr_frame_rate=10/1" and an optional
+// "rotation=-90" (ffprobe's default key=value output); nullopt when a value
+// is missing or not positive.
 std::optional<PictureFormat> parse_picture_format(const std::string& probe_out);
 
 // "zoompan=z={zoom}:x='iw/2-(iw/zoom/2)':y='ih/2-(ih/zoom/2)':d=1", and with
@@ -70,8 +75,11 @@ struct ZoomPlan {
 };
 ZoomPlan zoom_plan(double in, double out, double duration);
 
-// Part before: "-y" "-i" src "-t" in "-c" "copy" out.
-Args zoom_before_args(const std::string& src, double in, const std::string& out);
+// Part before: "-y" "-i" src "-t" in "-c" "copy" out. A rotated picture is
+// encoded upright with `upright` instead: a copy would keep its rotation tag
+// while the decoded pieces after it are upright, and the join would turn them.
+Args zoom_before_args(const std::string& src, double in, const std::string& out,
+                      const std::optional<Args>& upright = std::nullopt);
 // The selection: zoomed for a video (`filter` set), copied for a sound file.
 Args zoom_selection_args(const std::string& src, double in, double out, const std::optional<std::string>& filter,
                          const Args& codec, const std::string& dest);

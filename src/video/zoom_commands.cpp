@@ -29,7 +29,7 @@ std::optional<video::PictureFormat> probe_picture(const std::string& src) {
     auto probe = ffprobe_path();
     if (!probe) return std::nullopt;
     auto r = platform::run_capture({*probe, "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                    "stream=width,height,r_frame_rate", "-of", "default=noprint_wrappers=1",
+                                    "stream=width,height,r_frame_rate:stream_side_data=rotation", "-of", "default=noprint_wrappers=1",
                                     path_arg(src)},
                                    std::chrono::seconds(5));
     if (!r.started || r.timed_out) return std::nullopt;
@@ -54,7 +54,12 @@ void MainFrame::on_uvecaj(wxCommandEvent&) {
     const bool slika = is_video_container_ext(ext);
     const auto codec = _kodek_za_ext(ext, src, false);
     std::optional<std::string> filter;
-    if (slika) filter = video::zoom_filter(zoom, probe_picture(src));
+    std::optional<video::Args> upright;
+    if (slika) {
+        const auto pic = probe_picture(src);
+        filter = video::zoom_filter(zoom, pic);
+        if (pic && pic->rotation != 0) upright = codec;
+    }
     const std::string a = fresh(ext), z = fresh(ext), b = fresh(ext), list = fresh(".txt"), r = fresh(ext);
 
     _napravi_backup(t("Uvećavanje označenog dela"));
@@ -64,7 +69,7 @@ void MainFrame::on_uvecaj(wxCommandEvent&) {
 
     const auto plan = video::zoom_plan(in, out, dur);
     std::vector<editing::SplicePiece> pieces;
-    if (plan.before) pieces.push_back({a, video::zoom_before_args(src, in, a), std::nullopt, true});
+    if (plan.before) pieces.push_back({a, video::zoom_before_args(src, in, a, upright), std::nullopt, true});
     pieces.push_back({z, video::zoom_selection_args(src, in, out, filter, codec, z), out - in, false});
     if (plan.after) pieces.push_back({b, editing::part_after_args(src, out, codec, b), std::nullopt, true});
     auto lanac = editing::splice_chain(pieces, list, codec, r);

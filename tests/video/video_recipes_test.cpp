@@ -63,6 +63,16 @@ TEST(ZoomRecipes, PictureFormatFromProbe) {
     EXPECT_EQ(f->width, 160);
     EXPECT_EQ(f->height, 120);
     EXPECT_EQ(f->rate, "10/1");
+    EXPECT_EQ(f->rotation, 0);
+    // A phone video stored sideways: the zoomed piece takes the size shown.
+    auto phone = parse_picture_format("width=160\nheight=120\nr_frame_rate=25/1\nrotation=-90\n");
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->rotation, -90);
+    EXPECT_EQ(zoom_filter(2.0, phone),
+              "zoompan=z=2.00:x='iw/2-(iw/zoom/2)':y='ih/2-(ih/zoom/2)':d=1:s=120x160:fps=25/1");
+    auto upside = parse_picture_format("width=160\nheight=120\nr_frame_rate=25/1\nrotation=180\n");
+    ASSERT_TRUE(upside);
+    EXPECT_EQ(upside->shown_width(), 160);
     EXPECT_FALSE(parse_picture_format("width=160\nheight=120\nr_frame_rate=0/0\n"));
     EXPECT_FALSE(parse_picture_format("width=N/A\nheight=120\nr_frame_rate=10/1\n"));
     EXPECT_FALSE(parse_picture_format(""));
@@ -86,6 +96,8 @@ TEST(ZoomRecipes, PiecesAtTheEdges) {
         EXPECT_EQ(p.after, c.after);
     }
     EXPECT_EQ(zoom_before_args("/w.mp4", 5.0, "/a.mp4"), (Args{"-y", "-i", "/w.mp4", "-t", "5.0", "-c", "copy", "/a.mp4"}));
+    EXPECT_EQ(zoom_before_args("/w.mp4", 5.0, "/a.mp4", Args{"-c:v", "libx264"}),
+              (Args{"-y", "-i", "/w.mp4", "-t", "5.0", "-c:v", "libx264", "/a.mp4"}));
     EXPECT_EQ(zoom_selection_args("/w.mp4", 5.0, 10.5, std::string("zoompan=z=2.00"), {"-c:v", "libx264"}, "/z.mp4"),
               (Args{"-y", "-i", "/w.mp4", "-ss", "5.0", "-t", "5.5", "-vf", "zoompan=z=2.00", "-c:v", "libx264", "/z.mp4"}));
     EXPECT_EQ(zoom_selection_args("/w.mp3", 5.0, 10.0, std::nullopt, {"-c:a", "libmp3lame"}, "/z.mp3"),

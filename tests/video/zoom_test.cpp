@@ -147,3 +147,32 @@ TEST_F(ZoomTest, CancelOrMissingMarkersChangeNothing) {
     EXPECT_TRUE(bytes_of(frame->filepath) == before);
     EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
 }
+
+// A phone video is stored sideways with a rotation tag; the player turns it
+// upright. The zoomed result must play upright at the same size throughout.
+TEST_F(ZoomTest, ARotatedPhoneVideoStaysUprightAndWhole) {
+    const fs::path flat = make_tones(dir, "flat.mp4", true, 20);
+    const fs::path phone = dir / "phone.mp4";
+    ASSERT_EQ(run_program({"ffmpeg", "-v", "error", "-y", "-i", flat.string(), "-c", "copy", "-metadata:s:v:0",
+                           "rotate=90", phone.string()}),
+              0);
+    ASSERT_NE(rotation_of(phone), "");
+    frame->_load(phone.string());
+    zoom(5.0, 10.0, 200);
+    ASSERT_EQ(status_of(*frame), "Uvećavanje završeno (2.00x).");
+    const fs::path out = frame->filepath;
+    EXPECT_NEAR(frame->duration.value_or(0), 20.0, 0.15);
+    // As it plays: upright, 120 wide and 160 high, before, in and after the selection.
+    for (double at : {2.0, 7.0, 15.0}) {
+        SCOPED_TRACE(at);
+        const Grey g = grey_frame(out, at);
+        EXPECT_EQ(g.w, 120);
+        EXPECT_EQ(g.h, 160);
+        EXPECT_EQ(g.px.size(), 120u * 160u);
+    }
+    EXPECT_GT(psnr(out, phone, 0.5, 4.0), 30.0);
+    EXPECT_GT(psnr(out, phone, 10.5, 9.0), 30.0);
+    EXPECT_LT(psnr(out, phone, 5.5, 4.0), 22.0);
+    for (double at : {2.0, 7.0, 12.0, 17.0}) EXPECT_EQ(tone_at(out, at), tone_at(phone, at)) << at;
+    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+}
