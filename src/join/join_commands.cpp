@@ -161,8 +161,17 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
             if (plan.after)
                 pieces.push_back({b, editing::part_after_args(src, p, hg->codec, b), dur.value_or(0.0) - p, true});
             auto lanac = editing::splice_chain(pieces, list, hg->codec, r);
-            lanac.done = [this](const std::string&) {
-                _osvezi_trajanje();
+            // The joined length is the host's and the guest's together: no
+            // probe of the result is needed where both are known.
+            std::optional<double> novo;
+            if (dur && hg->guest.duration) novo = *dur + *hg->guest.duration;
+            lanac.done = [this, novo](const std::string&) {
+                if (novo) {
+                    duration = novo;
+                    _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+                } else {
+                    _osvezi_trajanje();
+                }
                 modified = true;
                 _ton(1000, 200);
                 _status(fmt(t("Spajanje završeno. Novo trajanje: {0}"), seconds_to_hms(duration)));
@@ -254,10 +263,15 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
                         _status(fmt(t("Greska pri cuvanju: {0}"), e), true, "greska");
                         return;
                     }
-                    auto trajanje = ffprobe_duration(izlaz);
-                    _ton(1000, 200);
-                    _status(fmt(t("Spajanje završeno. Spojeno {0} datoteka. Trajanje: {1}. Sačuvano: {2}"), broj,
-                                seconds_to_hms(trajanje), file_name(izlaz)));
+                    // The joined file's length is read off the GUI thread.
+                    std::thread([this, owner = alive_token(), izlaz, broj] {
+                        auto trajanje = ffprobe_duration(izlaz);
+                        platform::post_to_gui(owner, [this, izlaz, broj, trajanje] {
+                            _ton(1000, 200);
+                            _status(fmt(t("Spajanje završeno. Spojeno {0} datoteka. Trajanje: {1}. Sačuvano: {2}"),
+                                        broj, seconds_to_hms(trajanje), file_name(izlaz)));
+                        });
+                    }).detach();
                 },
                 [this](const std::string& line) { _log_ui(line); }, ukupno,
                 [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());

@@ -38,7 +38,7 @@ Args probe_args(const std::string& path) {
             "error",
             "-show_entries",
             "stream=codec_type,codec_name,sample_rate,channels,channel_layout,bit_rate,width,height,pix_fmt,"
-            "r_frame_rate",
+            "r_frame_rate:format=duration",
             "-of",
             "default",
             path_arg(path)};
@@ -73,7 +73,7 @@ void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.en
 MediaFacts parse_media_facts(std::string_view text) {
     MediaFacts f;
     std::vector<std::pair<std::string, std::string>> fields;
-    bool in_stream = false;
+    bool in_stream = false, in_format = false;
     auto finish = [&] {
         std::string type;
         for (const auto& [k, v] : fields)
@@ -117,6 +117,10 @@ MediaFacts parse_media_facts(std::string_view text) {
             size_t eq = line.find('=');
             if (eq != std::string_view::npos)
                 fields.emplace_back(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+        } else if (line == "[FORMAT]" || line == "[/FORMAT]") {
+            in_format = line == "[FORMAT]";
+        } else if (in_format && line.substr(0, 9) == "duration=") {
+            if (auto d = parse_probe_number(std::string(line.substr(9))); d && *d > 0) f.duration = *d;
         }
     }
     return f;

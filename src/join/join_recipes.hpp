@@ -53,6 +53,7 @@ struct VideoFacts {
 struct MediaFacts {
     std::optional<AudioFacts> audio;
     std::optional<VideoFacts> video;
+    std::optional<double> duration;  // of the whole file, when the container tells it
     bool known() const { return audio || video; }
 };
 

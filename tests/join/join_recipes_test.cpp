@@ -93,6 +93,14 @@ TEST(JoinRecipes, ParsesProbedStreams) {
     EXPECT_EQ(v.audio->codec, "aac");
     EXPECT_EQ(v.audio->layout, "mono");
 
+    EXPECT_FALSE(a.duration);
+    auto with_length = parse_media_facts(std::string(kMp3) + "[FORMAT]\nduration=5.041633\n[/FORMAT]\n");
+    ASSERT_TRUE(with_length.duration);
+    EXPECT_DOUBLE_EQ(*with_length.duration, 5.041633);
+    EXPECT_FALSE(parse_media_facts(std::string(kMp3) + "[FORMAT]\nduration=N/A\n[/FORMAT]\n").duration);
+    // A stream's own duration is not the file's.
+    EXPECT_FALSE(parse_media_facts("[STREAM]\ncodec_type=audio\nduration=3.0\n[/STREAM]\n").duration);
+
     EXPECT_FALSE(parse_media_facts("").known());
     EXPECT_FALSE(parse_media_facts("garbage\nno=streams\n").known());
     // A second audio stream does not replace the first.
