@@ -354,10 +354,12 @@ Args smart_audio_args(const std::vector<std::string>& sources, const std::vector
     }
     append(a, {"-filter_complex", graph, "-map", "[a]"});
     append(a, audio_codec);
-    // The whole sound track is encoded again; AAC's default search costs
-    // twice the time for no audible gain at this rate.
+    // The whole sound track is encoded again, so its cost is the edit's.
+    // At this rate AAC's default search and its mid/side stereo decision
+    // each double the time for no measurable gain (the difference from the
+    // source stays at the same level).
     if (std::find(audio_codec.begin(), audio_codec.end(), "aac") != audio_codec.end())
-        append(a, {"-aac_coder", "fast"});
+        append(a, {"-aac_coder", "fast", "-aac_ms", "0"});
     a.push_back(out);
     return a;
 }

@@ -211,14 +211,14 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
               (Args{"-y", "-i", "in.mp4", "-filter_complex",
                     "[0:a:0]atrim=start=0.000000:end=3.320000,asetpts=PTS-STARTPTS[a0];"
                     "[0:a:0]atrim=start=5.720000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[a]",
-                    "-map", "[a]", "-c:a", "aac", "-b:a", "192k", "-aac_coder", "fast", "a.m4a"}));
+                    "-map", "[a]", "-c:a", "aac", "-b:a", "192k", "-aac_coder", "fast", "-aac_ms", "0", "a.m4a"}));
     // A paste: the clip between two stretches of the working copy.
     EXPECT_EQ(smart_audio_args({"in.mkv", "clip.mkv"}, {{0, 0.0, 2.0}, {1, 0.0, INF}, {0, 2.0, INF}}, aac, "a.m4a"),
               (Args{"-y", "-i", "in.mkv", "-i", "clip.mkv", "-filter_complex",
                     "[0:a:0]atrim=start=0.000000:end=2.000000,asetpts=PTS-STARTPTS[a0];"
                     "[1:a:0]atrim=start=0.000000,asetpts=PTS-STARTPTS[a1];"
                     "[0:a:0]atrim=start=2.000000,asetpts=PTS-STARTPTS[a2];[a0][a1][a2]concat=n=3:v=0:a=1[a]",
-                    "-map", "[a]", "-c:a", "aac", "-b:a", "192k", "-aac_coder", "fast", "a.m4a"}));
+                    "-map", "[a]", "-c:a", "aac", "-b:a", "192k", "-aac_coder", "fast", "-aac_ms", "0", "a.m4a"}));
     EXPECT_EQ(smart_join_args("l.txt", std::string("a.m4a"), v, ".mp4", "out.mp4"),
               (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-i", "a.m4a", "-map", "0:v:0", "-map",
                     "1:a:0", "-c", "copy", "-video_track_timescale", "12800", "out.mp4"}));
