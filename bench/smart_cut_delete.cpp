@@ -4,9 +4,9 @@
 // and against the one-pass recipe that encodes the whole picture again.
 // Needs a display:
 //   cmake --build <dir> --target bench_smart_cut_delete
-//   xvfb-run -a <dir>/bench_smart_cut_delete [minutes ...]   (default: 10 60)
+//   xvfb-run -a <dir>/bench_smart_cut_delete [--no-one-pass] [minutes ...]   (default: 10 60)
 // The one-pass recipe runs only for files of up to 10 minutes (it takes
-// several minutes there already).
+// several minutes there already), and not at all with --no-one-pass.
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/stattext.h>
@@ -32,7 +32,13 @@ using namespace bench;
 
 int main(int argc, char** argv) {
     std::vector<int> minutes;
-    for (int i = 1; i < argc; ++i) minutes.push_back(std::atoi(argv[i]));
+    bool one_pass_too = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-one-pass")
+            one_pass_too = false;
+        else
+            minutes.push_back(std::atoi(argv[i]));
+    }
     if (minutes.empty()) minutes = {10, 60};
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::set_system_sound_sink([](bool) {});
@@ -88,7 +94,7 @@ int main(int argc, char** argv) {
                     editor / floor);
         std::fflush(stdout);
 
-        if (m <= 10) {
+        if (one_pass_too && m <= 10) {
             const std::string r = (dir / "onepass.mp4").string();
             const editing::Args h264{"-c:v", "libx264", "-preset", "fast", "-crf", "22", "-pix_fmt", "yuv420p",
                                      "-c:a", "aac", "-b:a", "192k"};
