@@ -3,11 +3,12 @@
 // ffmpeg pass run directly. Rounds alternate, so both meet the same load.
 // Needs a display:
 //   cmake --build <dir> --target bench_video_effect_overhead
-//   xvfb-run -a <dir>/bench_video_effect_overhead [seconds, default 600]
+//   xvfb-run -a <dir>/bench_video_effect_overhead [seconds, default 600] [rounds, default 2]
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
 
     auto* frame = new MainFrame();
     frame->_load(src);
-    const int rounds = 2;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     double handler = 0, straight = 0;
     for (int i = 0; i < rounds; ++i) {
         frame->lbl_status->SetLabel("");
