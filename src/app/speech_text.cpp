@@ -39,8 +39,11 @@ std::string times_in_words(const std::string& text, const TimeUnits& units) {
                 const long long h = std::stoll(text.substr(i, hour_digits));
                 const long long m = std::stoll(text.substr(j + 1, 2));
                 const long long s = std::stoll(text.substr(j + 4, 2));
-                out += time_in_words(h * 3600 + m * 60 + s, units);
+                const std::string words = time_in_words(h * 3600 + m * 60 + s, units);
+                out += words;
                 i = j + 6;
+                // A unit written with a period ("Sek.") ends the sentence too.
+                if (!words.empty() && words.back() == '.' && i < text.size() && text[i] == '.') ++i;
                 continue;
             }
             // Not a clock time: the whole run of digits and colons stays as it is.

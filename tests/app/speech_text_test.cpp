@@ -34,6 +34,11 @@ TEST(SpokenTime, ClockTimesInTextBecomeWords) {
         {"kraj 00:00:0", "kraj 00:00:0"},
     };
     for (const auto& c : cases) EXPECT_EQ(times_in_words(c.shown, u), c.spoken) << c.shown;
+    // A unit with a period ends the sentence once, not twice.
+    const TimeUnits de{"{0} Std.", "{0} Min.", "{0} Sek."};
+    EXPECT_EQ(times_in_words("Datei geladen: a.mp3. Dauer 00:01:30.", de), "Datei geladen: a.mp3. Dauer 1 Min. 30 Sek.");
+    EXPECT_EQ(times_in_words("Dauer 00:01:30. Weiter", de), "Dauer 1 Min. 30 Sek. Weiter");
+    EXPECT_EQ(times_in_words("Dauer 00:01:30.", u), "Dauer 1 min 30 s.");
 }
 
 TEST(SpokenProgress, OnlyLongJobsAndAtMostEveryTenSeconds) {
