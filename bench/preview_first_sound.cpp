@@ -118,12 +118,12 @@ bool make_media(const fs::path& media, fs::path& mp3, fs::path& mp4) {
         fs::remove(piece);
     }
     if (!fs::exists(mp4)) {
-        // About 60 MB a minute; 34 loops make about 2 GB. Key frames every 10 s.
+        // About 35 MB a minute; 57 loops make about 2 GB. Key frames every 10 s.
         fs::path piece = media / "piece.mp4";
         if (!ffmpeg({"-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=60", "-f", "lavfi", "-i",
                      "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "8M",
                      "-g", "250", "-c:a", "aac", "-shortest", piece.string()}) ||
-            !ffmpeg({"-y", "-stream_loop", "33", "-i", piece.string(), "-c", "copy", mp4.string()}))
+            !ffmpeg({"-y", "-stream_loop", "56", "-i", piece.string(), "-c", "copy", mp4.string()}))
             return false;
         fs::remove(piece);
     }
