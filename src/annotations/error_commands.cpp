@@ -153,7 +153,12 @@ void MainFrame::_lista_petlja(const ListaPodaci& p) {
         if (!ff || !fp || filepath.empty()) return;
         auto [od, duzina] = p.opseg(static_cast<size_t>(idx));
         std::string greska;
-        if (pregled.start(playback::decoder_args(*ff, filepath, od, duzina), playback::player_args(*fp), &greska)) {
+        // An entry is one piece: the player reads it alone where it starts exactly.
+        const bool pokrenut =
+            playback::player_alone_starts_exactly(filepath)
+                ? pregled.start_alone(playback::direct_player_args(*fp, filepath, od, duzina), &greska)
+                : pregled.start(playback::decoder_args(*ff, filepath, od, duzina), playback::player_args(*fp), &greska);
+        if (pokrenut) {
             svira = idx;
             _ton(1000, 80);
         } else {

@@ -18,13 +18,28 @@ bool ListPreview::start(const std::vector<std::string>& decoder_argv, const std:
     if (!pair.producer || !pair.consumer) return false;
     decoder_ = pair.producer;
     player_ = pair.consumer;
+    watch();
+    return true;
+}
+
+bool ListPreview::start_alone(const std::vector<std::string>& player_argv, std::string* error) {
+    stop();
+    platform::SpawnOptions quiet;
+    player_ = platform::ChildProcess::spawn(player_argv, quiet, error);
+    if (!player_) return false;
+    watch();
+    return true;
+}
+
+void ListPreview::watch() {
     std::thread([player = player_, decoder = decoder_, owner = owner_, on_end = on_end_] {
         player->wait();
-        if (decoder->running()) decoder->kill();
-        decoder->wait();
+        if (decoder) {
+            if (decoder->running()) decoder->kill();
+            decoder->wait();
+        }
         if (on_end) platform::post_to_gui(owner, on_end);
     }).detach();
-    return true;
 }
 
 void ListPreview::forget_if_ended() {

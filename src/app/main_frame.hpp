@@ -212,6 +212,9 @@ public:
     // Starts decoder and player for one piece; false (with the reason) when a
     // start fails.
     bool _start_pipe(double start, std::optional<double> length, std::string* error);
+    // Starts the player alone on the working copy for one piece (no decoder
+    // in front); false (with the reason) when the start fails.
+    bool _start_player_alone(double start, std::optional<double> length, std::string* error);
     // Shows "Pozicija: {0}" for the cursor.
     void _show_pos();
     // The player's error output read so far (its tail): it tells whether the

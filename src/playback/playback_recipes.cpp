@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "media/encoding.hpp"
 #include "media/texts.hpp"
 
 namespace playback {
@@ -34,6 +35,30 @@ std::vector<std::string> decoder_args(const std::string& ffmpeg, const std::stri
 }
 
 std::vector<std::string> player_args(const std::string& ffplay) { return {ffplay, "-nodisp", "-autoexit", "-"}; }
+
+std::vector<std::string> direct_player_args(const std::string& ffplay, const std::string& file, double start,
+                                            std::optional<double> length) {
+    std::vector<std::string> a{ffplay, "-nodisp", "-autoexit", "-vn", "-sn", "-ss", num_text(start)};
+    if (length && std::isfinite(*length)) {
+        a.push_back("-t");
+        a.push_back(num_text(*length));
+    }
+    a.insert(a.end(), {"-af", "atrim=start=" + num_text(start), "-i", file});
+    return a;
+}
+
+bool player_alone_starts_exactly(const std::string& file) {
+    std::string ext;
+    size_t dot = file.find_last_of("./");
+    if (dot != std::string::npos && file[dot] == '.') ext = lower_ext(file.substr(dot));
+    for (const char* e : {".mp3", ".wav", ".flac", ".ogg", ".m4a", ".aac", ".mp4", ".mov"})
+        if (ext == e) return true;
+    return false;
+}
+
+bool plays_in_player_alone(const std::string& file, const std::vector<std::pair<double, double>>& pieces) {
+    return pieces.size() == 1 && player_alone_starts_exactly(file);
+}
 
 std::vector<std::pair<double, double>> segmenti_bez_gresaka(const std::vector<TimeSpan>& greske,
                                                            double od_pozicije,

@@ -19,6 +19,24 @@ std::vector<std::string> decoder_args(const std::string& ffmpeg, const std::stri
 // {ffplay} -nodisp -autoexit -
 std::vector<std::string> player_args(const std::string& ffplay);
 
+// The player alone, reading the file itself:
+// {ffplay} -nodisp -autoexit -vn -sn -ss {start} [-t {length}] -af atrim=start={start} -i {file}
+// The player's seek lands on a key frame or a packet boundary before the
+// position; the trim drops what lies before it, so the first sound is the
+// one the decoder would give. A length that is not finite means "to the end".
+std::vector<std::string> direct_player_args(const std::string& ffplay, const std::string& file, double start,
+                                            std::optional<double> length);
+
+// True for the files whose sound the player alone starts exactly at the
+// position (their timestamps begin at zero): MP3, WAV, FLAC, OGG, M4A, AAC,
+// MP4, MOV. Others (MKV, TS, ...) keep the decoder in front of the player.
+bool player_alone_starts_exactly(const std::string& file);
+
+// The pieces a start plays need the decoder only when a marked error is to
+// be skipped between them; one piece plays in the player alone where it
+// starts exactly.
+bool plays_in_player_alone(const std::string& file, const std::vector<std::pair<double, double>>& pieces);
+
 // The (start, length) pieces from `od_pozicije` to the end that are not
 // inside any error. Without errors: one piece to the end. Without a
 // duration the last piece has an infinite length (played to the end).

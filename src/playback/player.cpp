@@ -1,6 +1,8 @@
-// The sound preview: ffmpeg decodes the working copy from the cursor into
-// WAV on a pipe and ffplay plays it without a window. The player reports no
-// position, so a 50 ms timer moves the cursor on a monotonic clock.
+// The sound preview: ffplay plays the working copy from the cursor without a
+// window. Where marked errors are to be skipped, or where the player alone
+// would not start exactly at the cursor, ffmpeg decodes each piece into WAV
+// on a pipe for it instead. The player reports no position, so a 50 ms timer
+// moves the cursor on a monotonic clock.
 #include <fcntl.h>
 #include <unistd.h>
 #include <wx/panel.h>
@@ -36,6 +38,16 @@ void MainFrame::_show_pos() {
     if (u8(lbl_pos->GetLabel()) != text) _set_label(lbl_pos, text);
 }
 
+namespace {
+
+// The player's error output is read without blocking the GUI thread.
+void read_errors_without_waiting(platform::ChildProcess& player) {
+    int fd = player.fd(platform::ChildProcess::Stream::err);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+}  // namespace
+
 bool MainFrame::_start_pipe(double start, std::optional<double> length, std::string* error) {
     auto ff = ffmpeg_path();
     auto fp = ffplay_path();
@@ -49,11 +61,27 @@ bool MainFrame::_start_pipe(double start, std::optional<double> length, std::str
     auto pair = platform::spawn_pipeline(playback::decoder_args(*ff, filepath, start, length), dec,
                                          playback::player_args(*fp), play, error);
     if (!pair.producer || !pair.consumer) return false;
-    int fd = pair.consumer->fd(platform::ChildProcess::Stream::err);
-    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    read_errors_without_waiting(*pair.consumer);
     _ffplay_err.clear();
     _ffmpeg_pipe_proc = pair.producer;
     _ffplay_proc = pair.consumer;
+    return true;
+}
+
+bool MainFrame::_start_player_alone(double start, std::optional<double> length, std::string* error) {
+    auto fp = ffplay_path();
+    if (!fp) {
+        if (error) *error = t("ffplay/ffmpeg nije pronađen.");
+        return false;
+    }
+    platform::SpawnOptions play;
+    play.err = platform::Stdio::pipe;  // read to learn whether a device was found
+    auto player = platform::ChildProcess::spawn(playback::direct_player_args(*fp, filepath, start, length), play, error);
+    if (!player) return false;
+    read_errors_without_waiting(*player);
+    _ffplay_err.clear();
+    _ffmpeg_pipe_proc.reset();
+    _ffplay_proc = player;
     return true;
 }
 
@@ -94,11 +122,14 @@ bool MainFrame::_start_ffplay() {
         _play_start_pos = _play_pos;
         _play_start_time = Clock::now();
         _show_pos();
-        ok = _start_pipe(start, length, &error);
+        // One piece to play: nothing to skip, the player goes alone.
+        ok = playback::plays_in_player_alone(filepath, pieces) ? _start_player_alone(start, length, &error)
+                                                               : _start_pipe(start, length, &error);
         _greska_segmenti.assign(pieces.begin() + 1, pieces.end());
         _segment_kraj = playback::round_half_even(start + length, 3);
     } else {
-        ok = _start_pipe(_play_pos, std::nullopt, &error);
+        ok = playback::player_alone_starts_exactly(filepath) ? _start_player_alone(_play_pos, std::nullopt, &error)
+                                                             : _start_pipe(_play_pos, std::nullopt, &error);
         _greska_segmenti.clear();
         _segment_kraj = duration.value_or(0.0);
     }

@@ -289,6 +289,8 @@ TEST_F(OpenCloseTest, ExitKillsOnlyTheEditorsOwnProcesses) {
                              "sine=frequency=300:duration=60", "-f", "null", "-"});
     ASSERT_TRUE(other.running());
     frame->_load(p.string());
+    // An error ahead: the decoder feeds the player, so both must go.
+    frame->greske = {{20.0, 25.0}};
     wxCommandEvent ev;
     frame->on_play_pause(ev);
     ASSERT_TRUE(frame->_playing);

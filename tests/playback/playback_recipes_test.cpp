@@ -19,6 +19,55 @@ TEST(PlaybackRecipes, DecoderAndPlayerCommands) {
     EXPECT_EQ(player_args("ffplay"), (std::vector<std::string>{"ffplay", "-nodisp", "-autoexit", "-"}));
 }
 
+TEST(PlaybackRecipes, PlayerAloneCommand) {
+    struct Case {
+        double start;
+        std::optional<double> length;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {0.0, std::nullopt,
+         {"/x/ffplay", "-nodisp", "-autoexit", "-vn", "-sn", "-ss", "0.0", "-af", "atrim=start=0.0", "-i",
+          "/t/a b.work.mp3"}},
+        {12.25, 5.0,
+         {"/x/ffplay", "-nodisp", "-autoexit", "-vn", "-sn", "-ss", "12.25", "-t", "5.0", "-af",
+          "atrim=start=12.25", "-i", "/t/a b.work.mp3"}},
+        // An endless piece plays to the end.
+        {3599.5, HUGE_VAL,
+         {"/x/ffplay", "-nodisp", "-autoexit", "-vn", "-sn", "-ss", "3599.5", "-af", "atrim=start=3599.5", "-i",
+          "/t/a b.work.mp3"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(direct_player_args("/x/ffplay", "/t/a b.work.mp3", c.start, c.length), c.expected) << c.start;
+}
+
+TEST(PlaybackRecipes, WhenThePlayerGoesAlone) {
+    struct Case {
+        const char* file;
+        Pieces pieces;
+        bool alone;
+    } cases[] = {
+        {"/t/a.work.mp3", {{3.0, 57.0}}, true},
+        {"/t/A.WORK.MP3", {{3.0, HUGE_VAL}}, true},
+        {"/t/a.work.wav", {{0.0, 60.0}}, true},
+        {"/t/a.work.flac", {{0.0, 60.0}}, true},
+        {"/t/a.work.ogg", {{0.0, 60.0}}, true},
+        {"/t/a.work.m4a", {{0.0, 60.0}}, true},
+        {"/t/a.work.aac", {{0.0, 60.0}}, true},
+        {"/t/a.work.mp4", {{0.0, 60.0}}, true},
+        {"/t/a.work.mov", {{0.0, 60.0}}, true},
+        // An error to skip: the decoder feeds the player piece by piece.
+        {"/t/a.work.mp3", {{0.0, 5.0}, {10.0, 50.0}}, false},
+        // Timestamps that need not start at zero: the decoder finds the position.
+        {"/t/a.work.mkv", {{0.0, 60.0}}, false},
+        {"/t/a.work.webm", {{0.0, 60.0}}, false},
+        {"/t/a.work.ts", {{0.0, 60.0}}, false},
+        {"/t/a.work.avi", {{0.0, 60.0}}, false},
+        {"/t/mp3.d/noext", {{0.0, 60.0}}, false},
+        {"/t/a.work.mp3", {}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plays_in_player_alone(c.file, c.pieces), c.alone) << c.file;
+}
+
 TEST(PlaybackRecipes, PiecesBetweenErrors) {
     struct Case {
         std::vector<TimeSpan> greske;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/main_frame.hpp"
 #include "platform/files.hpp"
@@ -118,6 +120,32 @@ protected:
         }
         return c;
     }
+    // 2 s of 440 Hz, 2 s of 1000 Hz, 2 s of 440 Hz beside a picture with a
+    // single key frame, so that a seek to a key frame would land at the start.
+    fs::path three_tones_video(const std::string& name) {
+        return make_media(dir, name,
+                          {"sine=frequency=440:duration=2", "sine=frequency=1000:duration=2",
+                           "sine=frequency=440:duration=2", "testsrc2=size=160x120:rate=5:duration=6"},
+                          {"-filter_complex", "[0:a][1:a][2:a]concat=n=3:v=0:a=1[a]", "-map", "3:v", "-map", "[a]",
+                           "-c:v", "libx264", "-preset", "ultrafast", "-g", "100", "-c:a", "aac", "-ac", "2", "-ar",
+                           "44100"});
+    }
+    // The command line of a running child, as the system sees it.
+    static std::vector<std::string> command_line(const platform::ChildProcess& child) {
+        std::ifstream in("/proc/" + std::to_string(child.pid()) + "/cmdline");
+        std::stringstream all;
+        all << in.rdbuf();
+        std::vector<std::string> args;
+        std::string arg;
+        while (std::getline(all, arg, '\0')) args.push_back(arg);
+        return args;
+    }
+    // The first second of sound and the second after it.
+    static std::pair<double, double> first_tones(const Capture& c) {
+        size_t first = 0;
+        while (first < c.left.size() && std::abs(c.left[first]) <= 300) ++first;
+        return {c.frequency(first, first + 44100), c.frequency(first + 44100 * 2, first + 44100 * 3)};
+    }
     fs::path dir, capture;
     std::thread reader;
     std::atomic<bool> stop_reading{false};
@@ -136,6 +164,13 @@ TEST_F(PlayerTest, PlaysFromTheCursorToTheEnd) {
     EXPECT_TRUE(frame->_playing);
     EXPECT_EQ(sounds.tones, (std::vector<std::pair<int, int>>{{1000, 80}}));
     EXPECT_EQ(label_text(frame->lbl_status), "Reprodukcija");
+    // Nothing to skip: the player reads the working copy itself.
+    EXPECT_FALSE(frame->_ffmpeg_pipe_proc);
+    ASSERT_TRUE(frame->_ffplay_proc);
+    auto args = command_line(*frame->_ffplay_proc);
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(fs::path(args.front()).filename(), "ffplay");
+    EXPECT_EQ(args.back(), frame->filepath);
     double seen_max = 0;
     ASSERT_TRUE(pump_until([&] {
         seen_max = std::max(seen_max, frame->_play_pos);
@@ -161,6 +196,9 @@ TEST_F(PlayerTest, MarkedErrorsAreSkipped) {
     ASSERT_TRUE(frame->_playing);
     EXPECT_EQ(frame->_segment_kraj, 2.0);
     ASSERT_EQ(frame->_greska_segmenti.size(), 1u);
+    // Pieces to join: the decoder feeds the player.
+    ASSERT_TRUE(frame->_ffmpeg_pipe_proc);
+    EXPECT_EQ(command_line(*frame->_ffplay_proc).back(), "-");
     // The second piece starts at the error's end.
     ASSERT_TRUE(pump_until([&] { return frame->_play_pos >= 4.0 || !frame->_playing; }));
     EXPECT_GE(frame->_play_pos, 4.0);
@@ -174,7 +212,38 @@ TEST_F(PlayerTest, MarkedErrorsAreSkipped) {
     play();
     EXPECT_EQ(frame->_play_pos, 4.0);
     EXPECT_EQ(frame->_play_start_pos, 4.0);
+    // The one piece left needs no decoder.
+    EXPECT_FALSE(frame->_ffmpeg_pipe_proc);
     frame->_stop_ffplay();
+}
+
+TEST_F(PlayerTest, ThePlayerAloneStartsAtTheCursorInMp3AndVideo) {
+    fs::path mp3 = make_media(dir, "tones.mp3",
+                              {"sine=frequency=440:duration=2", "sine=frequency=1000:duration=2",
+                               "sine=frequency=440:duration=2"},
+                              {"-filter_complex", "[0:a][1:a][2:a]concat=n=3:v=0:a=1", "-ac", "2", "-ar", "44100",
+                               "-c:a", "libmp3lame", "-b:a", "128k"});
+    for (const fs::path& p : {mp3, three_tones_video("tones.mp4")}) {
+        SCOPED_TRACE(p.filename().string());
+        {
+            // What the last player wrote has been read by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::lock_guard lock(mu);
+            raw.clear();
+        }
+        frame->_load(p.string());
+        frame->_seek_to(2.5);
+        play();
+        ASSERT_TRUE(frame->_playing);
+        EXPECT_FALSE(frame->_ffmpeg_pipe_proc);
+        ASSERT_TRUE(wait_end());
+        EXPECT_EQ(label_text(frame->lbl_status), "Kraj datoteke");
+        // From 2.5 s: the high tone first, then the low one; a start at a key
+        // frame or a packet far before the cursor would begin low.
+        auto [first, later] = first_tones(captured());
+        EXPECT_NEAR(first, 1000, 30);
+        EXPECT_NEAR(later, 440, 20);
+    }
 }
 
 TEST_F(PlayerTest, PauseAndStop) {
