@@ -7,9 +7,11 @@
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "platform/files.hpp"
+#include "media/encoding.hpp"
 #include "media/texts.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
+#include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
 #include "platform/gui_post.hpp"
 
@@ -34,13 +36,35 @@ bool MainFrame::_ugradi_rezultat(unsigned long generacija, int rc, const std::st
     return _zameni_radnu_kopiju(result);
 }
 
-void MainFrame::_osvezi_trajanje() {
-    duration = ffprobe_duration(filepath);
-    _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+void MainFrame::_osvezi_trajanje(std::function<void()> posle) {
+    // The probe reads the whole index of a big file: the window stays free,
+    // and the next edit waits for the length it plans with.
+    _obrada_u_toku = true;
+    const auto gen = _generacija;
+    std::thread([this, gen, path = filepath, posle = std::move(posle), owner = alive_token()] {
+        auto d = ffprobe_duration(path);
+        platform::post_to_gui(owner, [this, gen, path, d, posle] {
+            _obrada_u_toku = false;
+            if (gen != _generacija || path != filepath) return;
+            duration = d;
+            _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+            if (posle) posle();
+        });
+    }).detach();
+}
+
+void MainFrame::_pripremi_kvalitet() {
+    if (filepath.empty()) return;
+    const std::string e = lower_ext(editing::path_ext(filepath));
+    if (is_audio_ext(e) || e == ".webm" || e == ".avi" || e == ".vob") return;
+    std::thread([path = filepath] { crf_for_source(path); }).detach();
 }
 
 bool MainFrame::_zameni_radnu_kopiju(const std::string& result) {
-    if (std::rename(result.c_str(), filepath.c_str()) == 0) return true;
+    if (std::rename(result.c_str(), filepath.c_str()) == 0) {
+        _pripremi_kvalitet();
+        return true;
+    }
     std::string err = platform::errno_text(errno);
     platform::remove_quietly(result);
     _status(fmt(t("Greška pri zameni: {0}"), err), true, "greska");

@@ -162,10 +162,11 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
                 pieces.push_back({b, editing::part_after_args(src, p, hg->codec, b), dur.value_or(0.0) - p, true});
             auto lanac = editing::splice_chain(pieces, list, hg->codec, r);
             lanac.done = [this](const std::string&) {
-                _osvezi_trajanje();
-                modified = true;
-                _ton(1000, 200);
-                _status(fmt(t("Spajanje završeno. Novo trajanje: {0}"), seconds_to_hms(duration)));
+                _osvezi_trajanje([this] {
+                    modified = true;
+                    _ton(1000, 200);
+                    _status(fmt(t("Spajanje završeno. Novo trajanje: {0}"), seconds_to_hms(duration)));
+                });
             };
             _pokreni_lanac(std::move(lanac));
         });
@@ -254,10 +255,15 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
                         _status(fmt(t("Greska pri cuvanju: {0}"), e), true, "greska");
                         return;
                     }
-                    auto trajanje = ffprobe_duration(izlaz);
-                    _ton(1000, 200);
-                    _status(fmt(t("Spajanje završeno. Spojeno {0} datoteka. Trajanje: {1}. Sačuvano: {2}"), broj,
-                                seconds_to_hms(trajanje), file_name(izlaz)));
+                    // The length is read off the window's thread.
+                    std::thread([this, owner = alive_token(), izlaz, broj] {
+                        auto trajanje = ffprobe_duration(izlaz);
+                        platform::post_to_gui(owner, [this, izlaz, broj, trajanje] {
+                            _ton(1000, 200);
+                            _status(fmt(t("Spajanje završeno. Spojeno {0} datoteka. Trajanje: {1}. Sačuvano: {2}"),
+                                        broj, seconds_to_hms(trajanje), file_name(izlaz)));
+                        });
+                    }).detach();
                 },
                 [this](const std::string& line) { _log_ui(line); }, ukupno,
                 [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());

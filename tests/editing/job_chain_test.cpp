@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         dir = scratch_dir("chain");
-        frame->_load(make_tones(dir, "t.wav", false, 20).string());
+        testing_support::load_and_wait(frame, make_tones(dir, "t.wav", false, 20).string());
         ASSERT_FALSE(frame->filepath.empty());
     }
     std::string fresh(const std::string& ext) { return platform::fresh_temp_path(ext).string(); }
@@ -99,7 +99,7 @@ TEST_F(JobChainTest, AResultForAnEarlierDocumentIsDropped) {
     frame->_pokreni_lanac(std::move(chain));
     // Another document comes while the job runs (exit, or a test, can do this).
     frame->_obrada_u_toku = false;
-    frame->_load(make_tones(dir, "other.wav", false, 20).string());
+    testing_support::load_and_wait(frame, make_tones(dir, "other.wav", false, 20).string());
     const std::string other = bytes_of(frame->filepath);
     ASSERT_TRUE(pump_until([&] { return running_ffmpeg_jobs() == 0; }));
     pump_for(200);
