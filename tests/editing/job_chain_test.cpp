@@ -97,8 +97,11 @@ TEST_F(JobChainTest, AResultForAnEarlierDocumentIsDropped) {
     bool done = false;
     chain.done = [&](const std::string&) { done = true; };
     frame->_pokreni_lanac(std::move(chain));
-    // Another document comes while the job runs (exit, or a test, can do this).
+    // Another document comes while the job runs (exit, or a test, can do
+    // this): the close ends the old one at once, the open takes a moment.
     frame->_obrada_u_toku = false;
+    wxCommandEvent ev;
+    frame->on_close_file(ev);
     testing_support::load_and_wait(frame, make_tones(dir, "other.wav", false, 20).string());
     const std::string other = bytes_of(frame->filepath);
     ASSERT_TRUE(pump_until([&] { return running_ffmpeg_jobs() == 0; }));
