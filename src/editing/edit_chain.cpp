@@ -93,8 +93,10 @@ struct LanacStanje {
     std::optional<std::string> ceka;
 };
 
+// The pieces of a big file are big: the window does not wait for their
+// deletion.
 void obrisi_privremene(const LanacStanje& s) {
-    for (const auto& p : s.c.temp_files) platform::remove_quietly(p);
+    platform::remove_soon({s.c.temp_files.begin(), s.c.temp_files.end()});
 }
 }  // namespace
 
@@ -109,7 +111,7 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
     auto prekini = [this, s]() {
         s->gotov = true;
         obrisi_privremene(*s);
-        if (!s->c.result.empty()) platform::remove_quietly(s->c.result);
+        if (!s->c.result.empty()) platform::remove_soon({s->c.result});
         if (s->zauzima) _obrada_u_toku = false;
         return s->generacija == _generacija;
     };

@@ -263,6 +263,19 @@ void remove_in_background(std::vector<fs::path> paths) {
     }).detach();
 }
 
+void remove_soon(const std::vector<fs::path>& paths) {
+    constexpr off_t big = off_t{16} << 20;
+    std::vector<fs::path> later;
+    for (const auto& p : paths) {
+        struct stat st{};
+        if (!p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= big)
+            later.push_back(p);
+        else
+            remove_quietly(p);
+    }
+    remove_in_background(std::move(later));
+}
+
 bool copy_file_replacing(const fs::path& src, const fs::path& dest, std::string* error) {
     std::error_code ec;
     if (fs::exists(dest, ec) && fs::equivalent(src, dest, ec)) {

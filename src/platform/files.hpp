@@ -73,6 +73,11 @@ void remove_quietly(const std::filesystem::path& p);
 // while to free, and the window must not wait for that.
 void remove_in_background(std::vector<std::filesystem::path> paths);
 
+// Deletes files; big ones (which take the file system a while to free) on a
+// thread of its own, small ones at once, so that a small file is surely gone
+// on return and the caller never waits for a big one.
+void remove_soon(const std::vector<std::filesystem::path>& paths);
+
 // A text for an errno value in the current locale.
 std::string errno_text(int err);
 

@@ -132,3 +132,17 @@ TEST(Files, ACopyStoppedByItsStepLeavesNothingBehind) {
         EXPECT_FALSE(fs::exists(dest));
     }
 }
+
+TEST(Files, RemoveSoonDeletesSmallFilesAtOnceAndBigOnesShortlyAfter) {
+    fs::path dir = scratch_dir("soon");
+    fs::path small = dir / "list.txt", big = dir / "piece.ts";
+    ASSERT_TRUE(platform::write_file_atomic(small, "file 'a'\n"));
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.seekp((std::streamoff{17} << 20) - 1);
+        out.put('x');
+    }
+    platform::remove_soon({small, big, dir / "missing.ts"});
+    EXPECT_FALSE(fs::exists(small));
+    EXPECT_TRUE(testing_support::pump_until([&] { return !fs::exists(big); }, std::chrono::seconds(10)));
+}
