@@ -1,5 +1,8 @@
 // What every edit chain that replaces the working copy shares: the end of the
 // busy state, the document generation check, and the rename of the result.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -92,6 +95,16 @@ struct LanacStanje {
     std::optional<std::string> sporedni_pao;
     std::optional<std::string> ceka;
 };
+
+// Starts writing the result to disk without waiting for it. The file system
+// does this at the rename over the working copy otherwise (so that a crash
+// cannot leave an empty file), and for a big result that held the window.
+void begin_writeback(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
 
 // The pieces of a big file are big: the window does not wait for their
 // deletion.
@@ -206,13 +219,15 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
                 [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
             return;
         }
-        if (!s->c.check) {
+        if (!s->c.check && s->c.result.empty()) {
             zavrsi(prev_err);
             return;
         }
         // The check reads the result; the window stays free meanwhile.
         std::thread([this, s, prekini, neuspeh, zavrsi, prev_err, owner = alive_token()] {
-            std::optional<std::string> problem = s->c.check();
+            std::optional<std::string> problem;
+            if (s->c.check) problem = s->c.check();
+            if (!problem && !s->c.result.empty()) begin_writeback(s->c.result);
             platform::post_to_gui(owner, [this, s, prekini, neuspeh, zavrsi, prev_err, problem] {
                 if (s->generacija != _generacija) {
                     prekini();
