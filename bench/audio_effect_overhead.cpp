@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
 
     auto* frame = new MainFrame();
     frame->_load(src);
+    bench::wait_for_edit(frame);
     // The middle third of the file.
     const double in = seconds / 3.0, end = 2.0 * seconds / 3.0;
     const double dur = frame->duration.value_or(0.0);

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     for (const std::string& src : {mp3, mp3_long, mp4}) {
         const bool audio = src != mp4;
         frame->_load(src);
+        bench::wait_for_edit(frame);
         std::vector<double> handler, straight;
         for (int i = 0; i < rounds; ++i) {
             frame->marker_in = 10.0;

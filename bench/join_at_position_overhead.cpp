@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
 
     auto* frame = new MainFrame();
     frame->_load(host);
+    bench::wait_for_edit(frame);
     frame->_clipboard_tmp = guest;
     const int rounds = 3;
     double handler = 0, straight = 0;

@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
         std::printf("rounds %d; uptime:%s", rounds, uptime.out.c_str());
         for (const fs::path& src : {mp3, mp4}) {
             frame->_load(src.string());
+            bench::wait_for_edit(frame);
             const double length = frame->duration.value_or(0.0);
             std::printf("%s: %.0f s, %.2f GB\n", src.filename().c_str(), length, fs::file_size(src) / 1e9);
             for (double pos : {0.0, std::floor(length / 2), std::floor(length - 10)}) {

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
         fs::remove(copy);
 
         frame->_load(src);
+        bench::wait_for_edit(frame);
         frame->marker_in = in;
         frame->marker_out = out;
         frame->lbl_status->SetLabel("");

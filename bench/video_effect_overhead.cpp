@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
 
     auto* frame = new MainFrame();
     frame->_load(src);
+    bench::wait_for_edit(frame);
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
     double handler = 0, straight = 0;
     for (int i = 0; i < rounds; ++i) {

@@ -10,6 +10,7 @@
 #include "app/wx_text.hpp"
 #include "i18n/catalogue.hpp"
 #include "platform/accessibility.hpp"
+#include "platform/tone.hpp"
 
 namespace {
 // The panel itself takes the focus (a plain wxPanel hands it on to its first
@@ -29,6 +30,7 @@ public:
 
 MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, wxs(get_app_name()), wxDefaultPosition, wxSize(720, 340)) {
     _cfg = ucitaj_config();
+    platform::prepare_tones();
     _tema = _cfg.get("Podesavanja", "tema").value_or("tamna");
     _vreme_kao_sat = _cfg.get("Podesavanja", "govor_vremena").value_or("") == "sat";
     _build_menu();

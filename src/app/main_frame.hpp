@@ -6,6 +6,8 @@
 #include <wx/timer.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -194,6 +196,21 @@ public:
     // Opens a file named on the command line as the open dialog would (a
     // relative name is taken from the current folder).
     void open_from_command_line(const std::string& path);
+    // An open whose working copy is being made on a worker thread (the
+    // duration probe runs beside it). It holds the one-edit-at-a-time flag;
+    // the document changes only when both have finished.
+    struct Otvaranje;
+    std::shared_ptr<Otvaranje> _otvaranje;
+    bool otvaranje_u_toku() const { return _otvaranje != nullptr; }
+    void _zavrsi_otvaranje(const std::shared_ptr<Otvaranje>& o);
+    // Stops a running open and waits until its partial copy is gone.
+    void _prekini_otvaranje();
+    // Tests: called on the copying thread before every step of the working
+    // copy (see platform::CopyWays::step); a non-zero errno value fails it.
+    static std::function<int(std::uint64_t copied, std::uint64_t total)> _otvaranje_korak_za_test;
+    // Asks the working copy's picture quality ahead on a worker thread, so
+    // that a video edit finds it known (media/encoding.hpp: crf_for_source).
+    void _pripremi_kvalitet();
 
     // ---- saving and export (app/save_commands.cpp) -----------------------
     void on_save(wxCommandEvent& event);
@@ -281,8 +298,9 @@ public:
     // its `done` runs. The caller has checked, backed up and sounded the
     // start tone.
     void _pokreni_lanac(editing::Chain lanac);
-    // Probes the working copy's duration and shows it.
-    void _osvezi_trajanje();
+    // Probes the working copy's duration on a worker thread (the busy flag
+    // held meanwhile), shows it, then runs `posle` on the GUI thread.
+    void _osvezi_trajanje(std::function<void()> posle = {});
     // (The menu identifiers live with the command table above.)
 
     // ---- annotations (annotations/) --------------------------------------
@@ -360,6 +378,10 @@ public:
     void on_auto_orient(wxCommandEvent& event);
     // Zoom of the selection (video/zoom_commands.cpp).
     void on_uvecaj(wxCommandEvent& event);
+    // The zoom once the picture's format is known (`okrenuta`: stored turned,
+    // shown upright by a rotation tag).
+    void _uvecaj_dalje(const std::string& src, const std::string& ext, double in, double out, double dur,
+                       double zoom, const std::optional<std::string>& filter, bool okrenuta);
     // A still image as the picture (video/background_commands.cpp).
     void on_dodaj_sliku(wxCommandEvent& event);
 

@@ -8,8 +8,11 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "annotations/annotation_files.hpp"
@@ -23,6 +26,7 @@
 #include "media/texts.hpp"
 #include "platform/accessibility.hpp"
 #include "platform/files.hpp"
+#include "platform/gui_post.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_files.hpp"
 
@@ -51,6 +55,22 @@ std::string any_case(const std::string& patterns) {
 
 }  // namespace
 
+struct MainFrame::Otvaranje {
+    std::string path;
+    fs::path work;
+    std::atomic<bool> prekinuto{false};
+    std::mutex m;
+    std::condition_variable cv;
+    bool kopija_gotova = false;  // the copying thread is done with the file
+    bool ok = false;
+    std::string error;
+    int err = 0;
+    std::optional<double> trajanje;
+    int pct = -1;  // the last percentage handed to the window
+};
+
+std::function<int(std::uint64_t, std::uint64_t)> MainFrame::_otvaranje_korak_za_test;
+
 std::string MainFrame::_radna_kopija_sufiks(const std::string& path) {
     return ".work" + fs::path(path).extension().string();
 }
@@ -76,6 +96,8 @@ void MainFrame::open_from_command_line(const std::string& path) {
 }
 
 void MainFrame::_load(const std::string& path) {
+    // One open or edit at a time: a second open waits for the first.
+    if (_odbij_ako_radi()) return;
     // A file that cannot be read is reported; the document stays as it was.
     // Only a regular file is opened: reading a named pipe or a device would
     // wait for ever (the check looks before it opens, and never blocks).
@@ -99,11 +121,87 @@ void MainFrame::_load(const std::string& path) {
     }
 
     // The working copy comes first: without one the open is refused, since
-    // editing the opened file itself would change it without a save.
-    fs::path work = platform::fresh_temp_path(_radna_kopija_sufiks(path));
-    std::string copy_error;
-    int copy_errno = 0;
-    if (!platform::copy_file_keep_times(path, work, &copy_error, &copy_errno)) {
+    // editing the opened file itself would change it without a save. A big
+    // file takes a while to copy, so the copy runs on a thread of its own
+    // (the duration probe, which reads the same content in the opened file,
+    // beside it) and the window goes on answering and speaking meanwhile.
+    auto o = std::make_shared<Otvaranje>();
+    o->path = path;
+    o->work = platform::fresh_temp_path(_radna_kopija_sufiks(path));
+    _otvaranje = o;
+    _obrada_u_toku = true;
+    _progress_done();
+    lbl_progress->SetLabel(wxs(t("Otvaranje datoteke…")));
+    std::thread([o, owner = alive_token(), test_korak = _otvaranje_korak_za_test, this] {
+        std::thread probe([o] {
+            auto d = ffprobe_duration(o->path);
+            std::lock_guard lock(o->m);
+            o->trajanje = d;
+        });
+        platform::CopyWays ways;
+        ways.step = [o, owner, test_korak, this](std::uint64_t copied, std::uint64_t total) {
+            if (o->prekinuto) return ECANCELED;
+            if (test_korak)
+                if (int e = test_korak(copied, total)) return e;
+            if (o->prekinuto) return ECANCELED;
+            int pct = total > 0 ? static_cast<int>(copied * 100 / total) : 100;
+            if (pct != o->pct && copied < total) {
+                o->pct = pct;
+                platform::post_to_gui(owner, [this, o, copied, total] {
+                    if (_otvaranje == o) _progress(static_cast<double>(copied), static_cast<double>(total));
+                });
+            }
+            return 0;
+        };
+        std::string error;
+        int err = 0;
+        bool ok = platform::copy_file_keep_times(o->path, o->work, &error, &err, &ways);
+        {
+            std::lock_guard lock(o->m);
+            // An exit stopped the open: the copy goes, whole or not.
+            if (ok && o->prekinuto) {
+                platform::remove_quietly(o->work);
+                ok = false;
+            }
+            o->ok = ok;
+            o->error = error;
+            o->err = err;
+            o->kopija_gotova = true;
+        }
+        o->cv.notify_all();
+        probe.join();
+        platform::post_to_gui(owner, [this, o] { _zavrsi_otvaranje(o); });
+    }).detach();
+}
+
+void MainFrame::_prekini_otvaranje() {
+    auto o = std::move(_otvaranje);
+    if (!o) return;
+    _obrada_u_toku = false;
+    std::unique_lock lock(o->m);
+    o->prekinuto = true;
+    // The copy stops at its next step; a file system that hangs is not
+    // waited for beyond reason (the temporary folder goes at exit anyway).
+    o->cv.wait_for(lock, std::chrono::seconds(10), [&] { return o->kopija_gotova; });
+    if (o->kopija_gotova && o->ok) platform::remove_quietly(o->work);
+    o->ok = false;
+}
+
+void MainFrame::_zavrsi_otvaranje(const std::shared_ptr<Otvaranje>& o) {
+    if (_otvaranje != o) return;
+    _otvaranje.reset();
+    _obrada_u_toku = false;
+    _progress_done();
+    const std::string path = o->path;
+    const fs::path work = o->work;
+    std::optional<double> trajanje;
+    {
+        std::lock_guard lock(o->m);
+        trajanje = o->trajanje;
+    }
+    if (!o->ok) {
+        const std::string& copy_error = o->error;
+        const int copy_errno = o->err;
         _log_ui(fmt(t("Radna kopija nije napravljena u {0}: {1}"), work.parent_path().string(), copy_error));
         std::string razlog;
         if (copy_errno == ENOSPC || copy_errno == EDQUOT || copy_errno == EFBIG)
@@ -117,7 +215,8 @@ void MainFrame::_load(const std::string& path) {
     }
 
     _stop_ffplay();
-    if (!filepath.empty() && filepath != original_path) platform::remove_quietly(filepath);
+    // A big old working copy takes the file system a while to free.
+    if (!filepath.empty() && filepath != original_path) platform::remove_in_background({filepath});
     original_path = path;
     filepath = work.string();
 
@@ -141,7 +240,7 @@ void MainFrame::_load(const std::string& path) {
     _greska_segmenti.clear();
     _zabelezena_pozicija.reset();
 
-    duration = ffprobe_duration(filepath);
+    duration = trajanje;
     std::string name = file_name(path);
     std::string hms = seconds_to_hms(duration);
     _set_label(lbl_file, fmt(t("Datoteka: {0}"), name));
@@ -173,13 +272,14 @@ void MainFrame::_load(const std::string& path) {
         _status(t("Obeležavač učitan:") + " " + seconds_to_hms(*bm), false);
     }
     SetTitle(wxs(fmt(t("{0} – {1} [radna kopija]"), get_app_name(), name)));
+    _pripremi_kvalitet();
 }
 
 void MainFrame::on_close_file(wxCommandEvent&) {
     if (_odbij_ako_radi()) return;
     if (modified && !_ask_discard()) return;
     _stop_ffplay();
-    if (!filepath.empty() && filepath != original_path) platform::remove_quietly(filepath);
+    if (!filepath.empty() && filepath != original_path) platform::remove_in_background({filepath});
     ++_generacija;
     filepath.clear();
     original_path.clear();
@@ -241,6 +341,8 @@ void MainFrame::on_izlaz_meni(wxCommandEvent&) { Close(); }
 void MainFrame::_zatvori() {
     _sacuvaj_greske_i_oznake();
     _zatvaranje = true;
+    // No half copy of a file still being opened stays behind.
+    _prekini_otvaranje();
     _play_timer.Stop();
     _stop_ffplay();
     // Only the editor's own children: the runner's jobs and the preview's decoder.

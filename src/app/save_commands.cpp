@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "app/config.hpp"
 #include "app/main_frame.hpp"
@@ -20,6 +21,7 @@
 #include "media/job_runner.hpp"
 #include "media/texts.hpp"
 #include "platform/files.hpp"
+#include "platform/gui_post.hpp"
 
 namespace fs = std::filesystem;
 
@@ -150,10 +152,16 @@ void MainFrame::_do_cut(const std::string& dest) {
             marker_in.reset();
             marker_out.reset();
             _prikazi_markere();
-            auto trajanje = ffprobe_duration(dest);
-            _progress_done();
-            _ton(1000, 200);
-            _status(fmt(t("Izmene sačuvane. Trajanje: {0}"), seconds_to_hms(trajanje)));
+            // The length is read off the window's thread.
+            std::thread([this, owner = alive_token(), gen, dest] {
+                auto trajanje = ffprobe_duration(dest);
+                platform::post_to_gui(owner, [this, gen, trajanje] {
+                    _progress_done();
+                    if (gen != _generacija) return;
+                    _ton(1000, 200);
+                    _status(fmt(t("Izmene sačuvane. Trajanje: {0}"), seconds_to_hms(trajanje)));
+                });
+            }).detach();
         },
         [this](const std::string& line) { _log_ui(line); }, mo - mi,
         [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());

@@ -116,14 +116,17 @@ void MainFrame::on_auto_trim(wxCommandEvent&) {
             c.steps.push_back({audio::edge_cut_args(src, p, audio_file, codec, result), {}, p.end - p.start});
             c.result = result;
             c.done = [this, p, dur](const std::string&) {
-                _osvezi_trajanje();
-                modified = true;
-                _ton(1000, 200);
-                std::string report;
-                if (auto s = audio::edge_cut_start(p)) report = fmt(t("Početak: -{0}s."), audio::one_decimal(*s)) + " ";
-                if (auto e = audio::edge_cut_end(p, dur)) report += fmt(t("Kraj: -{0}s."), audio::one_decimal(*e));
-                while (!report.empty() && report.back() == ' ') report.pop_back();
-                _status(fmt(t("Auto-trim završen. {0}"), report));
+                _osvezi_trajanje([this, p, dur] {
+                    modified = true;
+                    _ton(1000, 200);
+                    std::string report;
+                    if (auto s = audio::edge_cut_start(p))
+                        report = fmt(t("Početak: -{0}s."), audio::one_decimal(*s)) + " ";
+                    if (auto e = audio::edge_cut_end(p, dur))
+                        report += fmt(t("Kraj: -{0}s."), audio::one_decimal(*e));
+                    while (!report.empty() && report.back() == ' ') report.pop_back();
+                    _status(fmt(t("Auto-trim završen. {0}"), report));
+                });
             };
             _pokreni_lanac(std::move(c));
         },
@@ -185,10 +188,11 @@ void MainFrame::on_dodaj_tisinu(wxCommandEvent&) {
             const auto join = audio_file && ext != ".ogg" ? copy : codec;
             auto lanac = editing::splice_chain(pieces, list, join, fresh(ext));
             lanac.done = [this](const std::string&) {
-                _osvezi_trajanje();
-                modified = true;
-                _ton(1000, 200);
-                _status(t("Tišina dodana."));
+                _osvezi_trajanje([this] {
+                    modified = true;
+                    _ton(1000, 200);
+                    _status(t("Tišina dodana."));
+                });
             };
             _pokreni_lanac(std::move(lanac));
         });
@@ -257,10 +261,11 @@ void MainFrame::on_ukloni_tisinu(wxCommandEvent&) {
             }
             const size_t removed = pauses.size();
             c.done = [this, removed](const std::string&) {
-                _osvezi_trajanje();
-                modified = true;
-                _ton(1000, 200);
-                _status(fmt(t("Tišina uklonjena. Obrisano {0} tihih delova."), removed));
+                _osvezi_trajanje([this, removed] {
+                    modified = true;
+                    _ton(1000, 200);
+                    _status(fmt(t("Tišina uklonjena. Obrisano {0} tihih delova."), removed));
+                });
             };
             _pokreni_lanac(std::move(c));
         },

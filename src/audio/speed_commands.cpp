@@ -65,10 +65,11 @@ void start_speed(MainFrame& f, double factor, bool video, const std::string& por
     }
     MainFrame* fp = &f;
     lanac.done = [fp, poruka](const std::string&) {
-        fp->_osvezi_trajanje();
-        fp->modified = true;
-        fp->_ton(1000, 200);
-        fp->_status(poruka);
+        fp->_osvezi_trajanje([fp, poruka] {
+            fp->modified = true;
+            fp->_ton(1000, 200);
+            fp->_status(poruka);
+        });
     };
     f._pokreni_lanac(std::move(lanac));
 }

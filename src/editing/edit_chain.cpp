@@ -1,5 +1,8 @@
 // What every edit chain that replaces the working copy shares: the end of the
 // busy state, the document generation check, and the rename of the result.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -7,9 +10,11 @@
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "platform/files.hpp"
+#include "media/encoding.hpp"
 #include "media/texts.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
+#include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
 #include "platform/gui_post.hpp"
 
@@ -34,13 +39,35 @@ bool MainFrame::_ugradi_rezultat(unsigned long generacija, int rc, const std::st
     return _zameni_radnu_kopiju(result);
 }
 
-void MainFrame::_osvezi_trajanje() {
-    duration = ffprobe_duration(filepath);
-    _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+void MainFrame::_osvezi_trajanje(std::function<void()> posle) {
+    // The probe reads the whole index of a big file: the window stays free,
+    // and the next edit waits for the length it plans with.
+    _obrada_u_toku = true;
+    const auto gen = _generacija;
+    std::thread([this, gen, path = filepath, posle = std::move(posle), owner = alive_token()] {
+        auto d = ffprobe_duration(path);
+        platform::post_to_gui(owner, [this, gen, path, d, posle] {
+            _obrada_u_toku = false;
+            if (gen != _generacija || path != filepath) return;
+            duration = d;
+            _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+            if (posle) posle();
+        });
+    }).detach();
+}
+
+void MainFrame::_pripremi_kvalitet() {
+    if (filepath.empty()) return;
+    const std::string e = lower_ext(editing::path_ext(filepath));
+    if (is_audio_ext(e) || e == ".webm" || e == ".avi" || e == ".vob") return;
+    std::thread([path = filepath] { crf_for_source(path); }).detach();
 }
 
 bool MainFrame::_zameni_radnu_kopiju(const std::string& result) {
-    if (std::rename(result.c_str(), filepath.c_str()) == 0) return true;
+    if (std::rename(result.c_str(), filepath.c_str()) == 0) {
+        _pripremi_kvalitet();
+        return true;
+    }
     std::string err = platform::errno_text(errno);
     platform::remove_quietly(result);
     _status(fmt(t("Greška pri zameni: {0}"), err), true, "greska");
@@ -69,8 +96,20 @@ struct LanacStanje {
     std::optional<std::string> ceka;
 };
 
+// Starts writing the result to disk without waiting for it. The file system
+// does this at the rename over the working copy otherwise (so that a crash
+// cannot leave an empty file), and for a big result that held the window.
+void begin_writeback(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
+// The pieces of a big file are big: the window does not wait for their
+// deletion.
 void obrisi_privremene(const LanacStanje& s) {
-    for (const auto& p : s.c.temp_files) platform::remove_quietly(p);
+    platform::remove_soon({s.c.temp_files.begin(), s.c.temp_files.end()});
 }
 }  // namespace
 
@@ -85,7 +124,7 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
     auto prekini = [this, s]() {
         s->gotov = true;
         obrisi_privremene(*s);
-        if (!s->c.result.empty()) platform::remove_quietly(s->c.result);
+        if (!s->c.result.empty()) platform::remove_soon({s->c.result});
         if (s->zauzima) _obrada_u_toku = false;
         return s->generacija == _generacija;
     };
@@ -180,13 +219,15 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
                 [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
             return;
         }
-        if (!s->c.check) {
+        if (!s->c.check && s->c.result.empty()) {
             zavrsi(prev_err);
             return;
         }
         // The check reads the result; the window stays free meanwhile.
         std::thread([this, s, prekini, neuspeh, zavrsi, prev_err, owner = alive_token()] {
-            std::optional<std::string> problem = s->c.check();
+            std::optional<std::string> problem;
+            if (s->c.check) problem = s->c.check();
+            if (!problem && !s->c.result.empty()) begin_writeback(s->c.result);
             platform::post_to_gui(owner, [this, s, prekini, neuspeh, zavrsi, prev_err, problem] {
                 if (s->generacija != _generacija) {
                     prekini();

@@ -118,6 +118,7 @@ static void undo_redo(MainFrame& f, Smer smer) {
         f._ton(800, 100);
         f._status(fmt(undo ? t("Poništeno: {0}") : t("Vraćeno: {0}"), stavka.opis));
         f._osvezi_undo_meni();
+        f._pripremi_kvalitet();
     } catch (const std::exception& e) {
         f._status(fmt(undo ? t("Greška pri poništavanju: {0}") : t("Greška pri vraćanju: {0}"), e.what()), true,
                   "greska");

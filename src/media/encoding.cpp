@@ -4,7 +4,12 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <tuple>
+
+#include <sys/stat.h>
 
 #include "media/ffmpeg_tools.hpp"
 #include "platform/process.hpp"
@@ -78,7 +83,8 @@ std::optional<std::string> crf_for_bitrate(const std::string& probed) {
     return std::string(bps / 1000 > 8000 ? "18" : "22");
 }
 
-std::string crf_for_source(const std::string& src) {
+namespace {
+std::string probe_crf(const std::string& src) {
     std::error_code ec;
     if (src.empty() || !fs::exists(src, ec)) return "22";
     auto ffmpeg = ffmpeg_path();
@@ -104,4 +110,41 @@ std::string crf_for_source(const std::string& src) {
                               timeout);
     if (!r.started || r.timed_out) return "22";
     return crf_for_bitrate(r.out).value_or("22");
+}
+
+// One file's identity: a replaced working copy is another inode, an edited
+// one has another size or time.
+using FileKey = std::tuple<std::string, dev_t, ino_t, off_t, long long, long>;
+
+std::optional<FileKey> key_of(const std::string& src) {
+    struct stat st{};
+    if (::stat(src.c_str(), &st) != 0) return std::nullopt;
+    return FileKey{src, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+std::mutex g_crf_mutex;
+std::map<FileKey, std::string> g_crf;
+}  // namespace
+
+std::string crf_for_source(const std::string& src) {
+    auto before = key_of(src);
+    if (before) {
+        std::lock_guard lock(g_crf_mutex);
+        if (auto it = g_crf.find(*before); it != g_crf.end()) return it->second;
+    }
+    std::string crf = probe_crf(src);
+    // Kept only when the file did not change under the probe.
+    if (before && key_of(src) == before) {
+        std::lock_guard lock(g_crf_mutex);
+        if (g_crf.size() > 64) g_crf.clear();
+        g_crf[*before] = crf;
+    }
+    return crf;
+}
+
+bool crf_known(const std::string& src) {
+    auto key = key_of(src);
+    if (!key) return false;
+    std::lock_guard lock(g_crf_mutex);
+    return g_crf.count(*key) > 0;
 }

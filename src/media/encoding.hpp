@@ -29,4 +29,8 @@ std::optional<std::string> crf_for_bitrate(const std::string& probed);
 
 // The crf for `src`: the first video stream's bit rate, else the container's,
 // by the ffprobe beside the located ffmpeg (5 s time-outs); "22" on any failure.
+// The answer is remembered for the file as it is (path, inode, size, time),
+// so a probe made ahead on a worker thread spares the window the wait.
 std::string crf_for_source(const std::string& src);
+// Whether the answer for `src` as it is now is remembered.
+bool crf_known(const std::string& src);

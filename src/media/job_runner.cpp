@@ -5,6 +5,7 @@
 #include <chrono>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,10 @@ namespace {
 
 std::mutex g_jobs_mu;
 std::vector<std::shared_ptr<platform::ChildProcess>> g_jobs;
+// Jobs asked for whose process is not started yet, and how many times every
+// job was killed: a job asked for before a kill never starts after it.
+size_t g_pending = 0;
+unsigned long g_kill_epoch = 0;
 
 void unregister_job(const std::shared_ptr<platform::ChildProcess>& p) {
     std::lock_guard lock(g_jobs_mu);
@@ -306,44 +311,65 @@ void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log
         post([log_cb, line] { log_cb(line); });
     }
 
-    // Started here, on the caller's thread, so that kill_ffmpeg_jobs() called
-    // right after always finds the process.
+    // Started on the job's own thread: starting a process from a big program
+    // takes the system a while (under load, a tenth of a second and more),
+    // and the window must not wait for that. A kill_ffmpeg_jobs() made before
+    // the start counts as well: the job then never starts.
     std::vector<std::string> argv{*ffmpeg};
     argv.insert(argv.end(), args.begin(), args.end());
-    platform::SpawnOptions opts;
-    opts.in = platform::Stdio::null;
-    opts.out = platform::Stdio::null;
-    opts.err = platform::Stdio::pipe;
-    std::string error;
-    std::shared_ptr<platform::ChildProcess> proc;
+    unsigned long epoch = 0;
     {
-        // Registered under the same lock as it starts: a concurrent
-        // kill_ffmpeg_jobs() sees either no process or the registered one.
         std::lock_guard lock(g_jobs_mu);
-        proc = platform::ChildProcess::spawn(argv, opts, &error);
-        if (proc) g_jobs.push_back(proc);
+        ++g_pending;
+        epoch = g_kill_epoch;
     }
-    if (!proc) {
-        std::string msg = fmt(t("FFmpeg nije moguće pokrenuti: {0}"), error);
-        post([on_done = std::move(on_done), msg] { on_done(-1, msg); });
-        return;
-    }
-    FfmpegDone done_if_no_thread = on_done;
-    Job job{proc, std::move(on_done), std::move(log_cb), duration, std::move(progress_cb), post};
+    auto start = [argv = std::move(argv), epoch, on_done = std::move(on_done), log_cb = std::move(log_cb), duration,
+                  progress_cb = std::move(progress_cb), post]() mutable {
+        platform::SpawnOptions opts;
+        opts.in = platform::Stdio::null;
+        opts.out = platform::Stdio::null;
+        opts.err = platform::Stdio::pipe;
+        std::string error;
+        std::shared_ptr<platform::ChildProcess> proc;
+        bool killed = false;
+        {
+            // Registered under the same lock as it starts: a concurrent
+            // kill_ffmpeg_jobs() sees either no process or the registered one.
+            std::lock_guard lock(g_jobs_mu);
+            --g_pending;
+            killed = epoch != g_kill_epoch;
+            if (!killed) {
+                proc = platform::ChildProcess::spawn(argv, opts, &error);
+                if (proc) g_jobs.push_back(proc);
+            }
+        }
+        if (killed) {
+            post([on_done = std::move(on_done)] { on_done(128 + SIGKILL, ""); });
+            return;
+        }
+        if (!proc) {
+            std::string msg = fmt(t("FFmpeg nije moguće pokrenuti: {0}"), error);
+            post([on_done = std::move(on_done), msg] { on_done(-1, msg); });
+            return;
+        }
+        run_job(Job{proc, std::move(on_done), std::move(log_cb), duration, std::move(progress_cb), post});
+    };
     try {
-        std::thread(run_job, std::move(job)).detach();
+        std::thread(std::move(start)).detach();
     } catch (const std::exception& e) {
-        // No thread: the process cannot be watched; end it and report.
-        proc->kill();
-        proc->wait();
-        unregister_job(proc);
+        // No thread: nothing was started.
+        {
+            std::lock_guard lock(g_jobs_mu);
+            --g_pending;
+        }
         std::string msg = fmt(t("FFmpeg nije moguće pokrenuti: {0}"), std::string(e.what()));
-        post([cb = std::move(done_if_no_thread), msg] { cb(-1, msg); });
+        post([cb = std::move(on_done), msg] { cb(-1, msg); });
     }
 }
 
 void kill_ffmpeg_jobs() {
     std::lock_guard lock(g_jobs_mu);
+    ++g_kill_epoch;
     for (const auto& p : g_jobs) p->kill();
 }
 
@@ -351,5 +377,5 @@ void set_job_exit_wait(std::chrono::milliseconds wait) { g_exit_wait_ms = wait.c
 
 size_t running_ffmpeg_jobs() {
     std::lock_guard lock(g_jobs_mu);
-    return g_jobs.size();
+    return g_jobs.size() + g_pending;
 }

@@ -33,11 +33,13 @@ void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log
                 std::optional<double> duration = std::nullopt, FfmpegProgress progress_cb = {},
                 std::weak_ptr<void> owner = {});
 
-// Kills every ffmpeg that a job of this editor started and that still runs.
-// Nothing else is touched. Failures are ignored.
+// Kills every ffmpeg that a job of this editor started and that still runs;
+// a job asked for earlier whose process has not started yet never starts
+// (its on_done gets 128 + SIGKILL). Nothing else is touched. Failures are
+// ignored.
 void kill_ffmpeg_jobs();
 
-// How many jobs are running (tests).
+// How many jobs are running or about to start (tests).
 size_t running_ffmpeg_jobs();
 
 // How long a job waits for ffmpeg to exit after its error output ended

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <thread>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -62,9 +64,10 @@ mode_t dest_mode(const fs::path& dest) {
     return 0666 & ~mask;
 }
 
-bool copy_fd(int in, int out) {
+bool copy_fd(int in, int out, CopyWays& ways) {
     char buf[1 << 16];
     for (;;) {
+        if (ways.step && (errno = ways.step(ways.copied, ways.total)) != 0) return false;
         ssize_t r = ::read(in, buf, sizeof buf);
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -72,12 +75,52 @@ bool copy_fd(int in, int out) {
         }
         if (r == 0) return true;
         if (!write_all(out, buf, static_cast<size_t>(r))) return false;
+        ways.copied += static_cast<std::uint64_t>(r);
     }
+}
+
+// The kernel copies without the data passing through this process; where
+// it cannot (another file system on an old kernel, a file system without
+// support), the plain loop goes on from where it stopped.
+bool copy_range_fd(int in, int out, CopyWays& ways, bool& unsupported) {
+    constexpr size_t chunk = size_t{8} << 20;
+    for (;;) {
+        if (ways.step && (errno = ways.step(ways.copied, ways.total)) != 0) return false;
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) unsupported = true;
+            return false;
+        }
+        if (n == 0) return true;
+        ways.copied += static_cast<std::uint64_t>(n);
+    }
+}
+
+bool copy_contents(int in, int out, CopyWays& ways) {
+    ways.used = CopyWay::reflink;
+    if (ways.reflink) {
+        if (ways.step && (errno = ways.step(0, ways.total)) != 0) return false;
+        // A clone shares the blocks until either file changes: instant.
+        if (::ioctl(out, FICLONE, in) == 0) {
+            ways.copied = ways.total;
+            return true;
+        }
+    }
+    if (ways.copy_range) {
+        ways.used = CopyWay::copy_range;
+        bool unsupported = false;
+        if (copy_range_fd(in, out, ways, unsupported)) return true;
+        if (!unsupported) return false;
+    }
+    ways.used = CopyWay::read_write;
+    return copy_fd(in, out, ways);
 }
 
 // Copies a regular file only: a named pipe or a device would block the
 // reader or never end. O_NONBLOCK keeps the open itself from waiting.
-bool copy_into_fd(const fs::path& src, int out, std::string* error, int* err_code = nullptr) {
+bool copy_into_fd(const fs::path& src, int out, std::string* error, int* err_code = nullptr,
+                  CopyWays* ways = nullptr) {
     auto fail = [&](int err) {
         if (error) *error = errno_text(err);
         if (err_code) *err_code = err;
@@ -91,8 +134,13 @@ bool copy_into_fd(const fs::path& src, int out, std::string* error, int* err_cod
         ::close(in);
         return fail(err);
     }
-    bool ok = copy_fd(in, out);
+    CopyWays plain;
+    CopyWays& w = ways ? *ways : plain;
+    w.total = static_cast<std::uint64_t>(st.st_size);
+    w.copied = 0;
+    bool ok = copy_contents(in, out, w);
     int err = errno;
+    if (ok && w.step && (err = w.step(w.copied, w.total)) != 0) ok = false;
     ::close(in);
     if (!ok) return fail(err);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -215,6 +263,19 @@ void remove_in_background(std::vector<fs::path> paths) {
     }).detach();
 }
 
+void remove_soon(const std::vector<fs::path>& paths) {
+    constexpr off_t big = off_t{16} << 20;
+    std::vector<fs::path> later;
+    for (const auto& p : paths) {
+        struct stat st{};
+        if (!p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= big)
+            later.push_back(p);
+        else
+            remove_quietly(p);
+    }
+    remove_in_background(std::move(later));
+}
+
 bool copy_file_replacing(const fs::path& src, const fs::path& dest, std::string* error) {
     std::error_code ec;
     if (fs::exists(dest, ec) && fs::equivalent(src, dest, ec)) {
@@ -251,7 +312,8 @@ bool copy_file_replacing(const fs::path& src, const fs::path& dest, std::string*
     return ok;
 }
 
-bool copy_file_keep_times(const fs::path& src, const fs::path& dest, std::string* error, int* err_code) {
+bool copy_file_keep_times(const fs::path& src, const fs::path& dest, std::string* error, int* err_code,
+                          CopyWays* ways) {
     int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         int e = errno;
@@ -259,7 +321,7 @@ bool copy_file_keep_times(const fs::path& src, const fs::path& dest, std::string
         if (err_code) *err_code = e;
         return false;
     }
-    bool ok = copy_into_fd(src, fd, error, err_code);
+    bool ok = copy_into_fd(src, fd, error, err_code, ways);
     // A full disk may show only when the data is flushed at close.
     if (::close(fd) != 0 && ok) {
         int e = errno;

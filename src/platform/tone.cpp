@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -54,6 +55,17 @@ std::vector<int16_t> sine(int hz, int ms, int rate) {
     return samples;
 }
 }  // namespace
+
+void prepare_tones() {
+    {
+        std::lock_guard lock(g_sink_mutex);
+        if (g_sink) return;
+    }
+    std::thread([] {
+        std::lock_guard lock(g_dev_mutex);
+        device();
+    }).detach();
+}
 
 void set_tone_sink(ToneSink sink) {
     std::lock_guard lock(g_sink_mutex);

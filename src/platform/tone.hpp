@@ -9,6 +9,10 @@ namespace platform {
 
 void play_tone(int hz, int ms);
 
+// Opens the tone device on a thread of its own (the audio system's start
+// takes a while), so that the first tone does not hold the window.
+void prepare_tones();
+
 // How many milliseconds of queued tones are still to be heard (0 when none):
 // a sound that must follow the tones (the alert sound of a status) waits
 // this long.

@@ -72,10 +72,12 @@ void MainFrame::on_dodaj_sliku(wxCommandEvent&) {
                 if (src != original_path) platform::remove_quietly(src);
                 filepath = nova;
             }
-            _osvezi_trajanje();
-            modified = true;
-            _ton(1000, 200);
-            _status(fmt(t("Slika dodana kao pozadina. Trajanje: {0}"), seconds_to_hms(duration)));
+            _pripremi_kvalitet();
+            _osvezi_trajanje([this] {
+                modified = true;
+                _ton(1000, 200);
+                _status(fmt(t("Slika dodana kao pozadina. Trajanje: {0}"), seconds_to_hms(duration)));
+            });
         },
         [this](const std::string& line) { _log_ui(line); }, duration,
         [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());

@@ -119,10 +119,11 @@ void MainFrame::on_dodaj_audio(wxCommandEvent&) {
             if (!in.temp.empty()) lanac.temp_files.push_back(in.temp);
             lanac.result = in.output;
             lanac.done = [this](const std::string&) {
-                _osvezi_trajanje();
-                modified = true;
-                _ton(1000, 200);
-                _status(t("Audio podloga dodana."));
+                _osvezi_trajanje([this] {
+                    modified = true;
+                    _ton(1000, 200);
+                    _status(t("Audio podloga dodana."));
+                });
             };
             _pokreni_lanac(std::move(lanac));
         });

@@ -4,6 +4,7 @@
 #include <wx/stattext.h>
 
 #include <chrono>
+#include <thread>
 
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
@@ -14,6 +15,7 @@
 #include "media/encoding.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/texts.hpp"
+#include "platform/gui_post.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_files.hpp"
 #include "video/video_recipes.hpp"
@@ -52,14 +54,31 @@ void MainFrame::on_uvecaj(wxCommandEvent&) {
     const std::string src = filepath;
     const std::string ext = lower_ext(editing::path_ext(src));
     const bool slika = is_video_container_ext(ext);
+    // The picture's format and quality are read off the window's thread.
+    _obrada_u_toku = true;
+    const auto gen = _generacija;
+    std::thread([this, owner = alive_token(), gen, src, slika, zoom, in, out, dur, ext] {
+        std::optional<video::PictureFormat> format;
+        if (slika) {
+            format = probe_picture(src);
+            crf_for_source(src);
+        }
+        platform::post_to_gui(owner, [this, gen, src, slika, zoom, in, out, dur, ext, format] {
+            _obrada_u_toku = false;
+            if (gen != _generacija) return;
+            std::optional<std::string> filter;
+            if (slika) filter = video::zoom_filter(zoom, format);
+            _uvecaj_dalje(src, ext, in, out, dur, zoom, filter, format && format->rotation != 0);
+        });
+    }).detach();
+}
+
+void MainFrame::_uvecaj_dalje(const std::string& src, const std::string& ext, double in, double out, double dur,
+                              double zoom, const std::optional<std::string>& filter, bool okrenuta) {
     const auto codec = _kodek_za_ext(ext, src, false);
-    std::optional<std::string> filter;
+    // A picture stored turned is encoded upright before the selection too.
     std::optional<video::Args> upright;
-    if (slika) {
-        const auto pic = probe_picture(src);
-        filter = video::zoom_filter(zoom, pic);
-        if (pic && pic->rotation != 0) upright = codec;
-    }
+    if (okrenuta) upright = codec;
     const std::string a = fresh(ext), z = fresh(ext), b = fresh(ext), list = fresh(".txt"), r = fresh(ext);
 
     _napravi_backup(t("Uvećavanje označenog dela"));
@@ -75,10 +94,11 @@ void MainFrame::on_uvecaj(wxCommandEvent&) {
     auto lanac = editing::splice_chain(pieces, list, codec, r);
     lanac.steps.back().length = dur > 0 ? std::optional<double>(dur) : std::nullopt;
     lanac.done = [this, zoom](const std::string&) {
-        _osvezi_trajanje();
-        modified = true;
-        _ton(1000, 200);
-        _status(fmt(t("Uvećavanje završeno ({0}x)."), video::zoom_text(zoom)));
+        _osvezi_trajanje([this, zoom] {
+            modified = true;
+            _ton(1000, 200);
+            _status(fmt(t("Uvećavanje završeno ({0}x)."), video::zoom_text(zoom)));
+        });
     };
     _pokreni_lanac(std::move(lanac));
 }

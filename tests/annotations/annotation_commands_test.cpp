@@ -88,7 +88,7 @@ TEST_F(AnnotationFiles, AFailedWriteKeepsTheListsAndTheProgramRunning) {
 TEST_F(AnnotationFiles, ErrorsAndCuePointsSurviveARestart) {
     auto dir = scratch_dir();
     auto media = make_media(dir, "sesija.mp3", {"sine=duration=6"});
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     ASSERT_EQ(frame->original_path, media.string());
     frame->greske = {{1.0, 2.0}, {4.0, 4.5}};
     frame->oznake = {3.0};
@@ -102,7 +102,7 @@ TEST_F(AnnotationFiles, ErrorsAndCuePointsSurviveARestart) {
 
     frame = new MainFrame();
     pump_for(50);
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     EXPECT_EQ(frame->greske, (std::vector<TimeSpan>{{1.0, 2.0}, {4.0, 4.5}}));
     EXPECT_EQ(frame->oznake, std::vector<double>{3.0});
     pump_for(50);

@@ -42,7 +42,7 @@ TEST_F(FrameTest, BookmarkSurvivesARestartAndIsUsedOnce) {
     fs::path file = dir / "rec.Obelezivac.txt";
     wxCommandEvent ev;
 
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     frame->_seek_to(83.25);
     sounds.tones.clear();
     frame->on_zabelezi(ev);
@@ -56,7 +56,7 @@ TEST_F(FrameTest, BookmarkSurvivesARestartAndIsUsedOnce) {
     frame = new MainFrame();
     pump_until([&] { return frame->IsShown(); }, std::chrono::seconds(5));
 
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     EXPECT_EQ(frame->_zabelezena_pozicija, 83.25);
     EXPECT_EQ(label_text(frame->lbl_status), "Obeležavač učitan: 00:01:23");
     sounds.tones.clear();
@@ -76,14 +76,14 @@ TEST_F(FrameTest, BookmarkOfAnotherFileDoesNotCarryOver) {
     fs::path b = make_media(dir, "b.wav", {"sine=frequency=440:duration=5"});
     { std::ofstream(dir / "a.Obelezivac.txt") << "3.000\n"; }
     { std::ofstream(dir / "damaged.Obelezivac.txt") << "x\n"; }
-    frame->_load(a.string());
+    testing_support::load_and_wait(frame, a.string());
     EXPECT_EQ(frame->_zabelezena_pozicija, 3.0);
-    frame->_load(b.string());
+    testing_support::load_and_wait(frame, b.string());
     EXPECT_FALSE(frame->_zabelezena_pozicija.has_value());
     wxCommandEvent ev;
     frame->on_idi_poz(ev);
     EXPECT_EQ(label_text(frame->lbl_status), "Nema zabeležene pozicije. Koristite Ctrl+F2 da zabeleži.");
     fs::path damaged = make_media(dir, "damaged.wav", {"sine=frequency=440:duration=1"});
-    frame->_load(damaged.string());
+    testing_support::load_and_wait(frame, damaged.string());
     EXPECT_FALSE(frame->_zabelezena_pozicija.has_value());
 }

@@ -182,11 +182,13 @@ TEST_F(CliOpen, ARelativeNameOpensFromTheCurrentFolder) {
     fs::current_path(dir);
     frame->open_from_command_line("rel.wav");
     fs::current_path(before);
+    pump_until([&] { return !frame->otvaranje_u_toku(); });
     EXPECT_EQ(frame->original_path, (dir / "rel.wav").string());
     EXPECT_EQ(label_text(frame->lbl_status), "Datoteka učitana: rel.wav. Trajanje 00:00:01.");
 
     // A missing one is reported the same way, and the document stays.
     frame->open_from_command_line((dir / "missing.wav").string());
+    pump_until([&] { return !frame->otvaranje_u_toku(); });
     EXPECT_TRUE(label_text(frame->lbl_status).starts_with("Greška pri otvaranju: ")) << label_text(frame->lbl_status);
     EXPECT_EQ(frame->original_path, (dir / "rel.wav").string());
 }

@@ -150,7 +150,7 @@ TEST_F(KeysTest, EveryKeyOfOpeningPlaybackAndNavigationRunsOnce) {
 
 TEST_F(KeysTest, KeysWithoutAHandlerHereChangeNothing) {
     fs::path media = make_media(scratch_dir("keys2"), "k.wav", {"sine=frequency=440:duration=10"});
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     focus();
     // Alt+Shift+9 is for nobody; Ctrl+Alt+W is not Ctrl+W.
     EXPECT_EQ(press('9', wxMOD_ALT | wxMOD_SHIFT), Said{});
@@ -167,7 +167,7 @@ TEST_F(KeysTest, KeysWithoutAHandlerHereChangeNothing) {
 TEST_F(KeysTest, WhereAmIKeysAnswerWithoutChangingAnything) {
     EXPECT_EQ(press(WXK_F7), Said{"Nema otvorene datoteke."});
     fs::path media = make_media(scratch_dir("gde"), "gde.wav", {"sine=frequency=440:duration=100"});
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     focus();
     EXPECT_EQ(press(WXK_F8), Said{"Ništa nije označeno."});
     EXPECT_EQ(press(WXK_F11), Said{"gde.wav, trajanje 1 min 40 s. Sve je sačuvano."});
@@ -240,7 +240,7 @@ TEST_F(KeysTest, MenusOfOpeningPlaybackAndNavigation) {
 
     // A menu item runs its command once.
     fs::path media = make_media(scratch_dir("menus"), "m.wav", {"sine=frequency=440:duration=100"});
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     auto run = [&](int id) {
         spoken().clear();
         wxCommandEvent ev(wxEVT_MENU, id);

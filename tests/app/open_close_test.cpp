@@ -83,7 +83,7 @@ protected:
     // other bytes and the document counts as modified.
     fs::path open_modified(const std::string& name = "song.mp3") {
         fs::path p = make_media(dir, name, {"sine=frequency=440:duration=2"});
-        frame->_load(p.string());
+        testing_support::load_and_wait(frame, p.string());
         EXPECT_NE(frame->filepath, p.string());
         EXPECT_TRUE(platform::write_file_atomic(frame->filepath, "edited bytes"));
         frame->modified = true;
@@ -100,7 +100,7 @@ TEST_F(OpenCloseTest, WorkingCopyKeepsExtensionCaseAndTimes) {
     struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
     std::string before = slurp(p);
-    frame->_load(p.string());
+    testing_support::load_and_wait(frame, p.string());
 
     fs::path work(frame->filepath);
     EXPECT_EQ(frame->original_path, p.string());
@@ -124,8 +124,9 @@ TEST_F(OpenCloseTest, WorkingCopyKeepsExtensionCaseAndTimes) {
 
     // Opening another file deletes the first working copy.
     fs::path second = make_media(dir, "b.wav", {"sine=frequency=440:duration=1"});
-    frame->_load(second.string());
-    EXPECT_FALSE(fs::exists(work));
+    testing_support::load_and_wait(frame, second.string());
+    // The old working copy goes on a thread of its own.
+    EXPECT_TRUE(pump_until([&] { return !fs::exists(work); }, std::chrono::seconds(10)));
     EXPECT_TRUE(frame->filepath.ends_with(".work.wav"));
 }
 
@@ -151,7 +152,7 @@ TEST_F(OpenCloseTest, RememberedMarkersOnlyForTheExactPath) {
         frame->_cfg.set("Markeri", "filepath", c.remembered_path);
         frame->_cfg.set("Markeri", "marker_in", c.in);
         frame->_cfg.set("Markeri", "marker_out", c.out);
-        frame->_load(p.string());
+        testing_support::load_and_wait(frame, p.string());
         SCOPED_TRACE(c.remembered_path + " in=" + c.in + " out=" + c.out);
         EXPECT_EQ(frame->marker_in, c.want_in);
         EXPECT_EQ(frame->marker_out, c.want_out);
@@ -187,9 +188,11 @@ TEST_F(OpenCloseTest, OpenAsksAboutUnsavedChanges) {
     // "Nemoj sačuvati izmene" and a chosen file: the other file opens.
     fs::path second = make_media(dir, "other.wav", {"sine=frequency=440:duration=1"});
     wxTEST_DIALOG(frame->on_open(ev), ExpectDiscard(wxID_NO), ExpectFileDialog(wxs(second.string())));
+    pump_until([&] { return !frame->otvaranje_u_toku(); });
     EXPECT_EQ(frame->original_path, second.string());
     EXPECT_FALSE(frame->modified);
-    EXPECT_FALSE(fs::exists(work));
+    // The old working copy goes on a thread of its own.
+    EXPECT_TRUE(pump_until([&] { return !fs::exists(work); }, std::chrono::seconds(10)));
 }
 
 TEST_F(OpenCloseTest, CloseAsksAboutUnsavedChanges) {
@@ -207,7 +210,8 @@ TEST_F(OpenCloseTest, CloseAsksAboutUnsavedChanges) {
     std::string before = slurp(q);
     wxTEST_DIALOG(frame->on_close_file(ev), ExpectDiscard(wxID_NO));
     EXPECT_EQ(slurp(q), before);
-    EXPECT_FALSE(fs::exists(work));
+    // The old working copy goes on a thread of its own.
+    EXPECT_TRUE(pump_until([&] { return !fs::exists(work); }, std::chrono::seconds(10)));
     EXPECT_TRUE(frame->original_path.empty());
     EXPECT_FALSE(frame->duration.has_value());
     EXPECT_EQ(label_text(frame->lbl_file), "Nije otvorena nijedna datoteka.");
@@ -217,7 +221,7 @@ TEST_F(OpenCloseTest, CloseAsksAboutUnsavedChanges) {
 
 TEST_F(OpenCloseTest, CloseWithoutChangesAsksNothingAndIsSilent) {
     fs::path p = make_media(dir, "a.wav", {"sine=frequency=440:duration=1"});
-    frame->_load(p.string());
+    testing_support::load_and_wait(frame, p.string());
     frame->_play_pos = 0.7;
     frame->marker_in = 0.2;
     sounds.tones.clear();
@@ -288,7 +292,7 @@ TEST_F(OpenCloseTest, ExitKillsOnlyTheEditorsOwnProcesses) {
     BackgroundProgram other({"ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
                              "sine=frequency=300:duration=60", "-f", "null", "-"});
     ASSERT_TRUE(other.running());
-    frame->_load(p.string());
+    testing_support::load_and_wait(frame, p.string());
     // An error ahead: the decoder feeds the player, so both must go.
     frame->greske = {{20.0, 25.0}};
     wxCommandEvent ev;
@@ -311,7 +315,7 @@ TEST_F(OpenCloseTest, BadFilesNeverCrash) {
     // Not media: it opens with an unknown duration.
     fs::path text = dir / "notes.mp3";
     { std::ofstream(text) << "just some text\n"; }
-    frame->_load(text.string());
+    testing_support::load_and_wait(frame, text.string());
     EXPECT_EQ(frame->original_path, text.string());
     EXPECT_FALSE(frame->duration.has_value());
     EXPECT_EQ(label_text(frame->lbl_duration), "Trajanje: ??:??:??");
@@ -319,18 +323,18 @@ TEST_F(OpenCloseTest, BadFilesNeverCrash) {
 
     // A file that cannot be read is reported and the open document stays.
     sounds.alerts.clear();
-    frame->_load((dir / "missing.mp3").string());
+    testing_support::load_and_wait(frame, (dir / "missing.mp3").string());
     EXPECT_TRUE(label_text(frame->lbl_status).starts_with("Greška pri otvaranju: ")) << label_text(frame->lbl_status);
     ASSERT_FALSE(sounds.alerts.empty());
     EXPECT_TRUE(sounds.alerts.back());
     EXPECT_EQ(frame->original_path, text.string());
-    frame->_load(dir.string());  // a folder is no file either
+    testing_support::load_and_wait(frame, dir.string());  // a folder is no file either
     EXPECT_TRUE(label_text(frame->lbl_status).starts_with("Greška pri otvaranju: ")) << label_text(frame->lbl_status);
     EXPECT_EQ(frame->original_path, text.string());
 
     // Spaces, quotes and letters beyond ASCII.
     fs::path odd = make_media(dir, "It's a \"Čudan\" snimak ž.wav", {"sine=frequency=440:duration=1"});
-    frame->_load(odd.string());
+    testing_support::load_and_wait(frame, odd.string());
     EXPECT_EQ(frame->original_path, odd.string());
     EXPECT_TRUE(frame->duration.has_value());
     EXPECT_EQ(label_text(frame->lbl_file), "Datoteka: It's a \"Čudan\" snimak ž.wav");
@@ -350,7 +354,7 @@ TEST_F(OpenCloseTest, OpenDialogShowsMediaInAnyLetterCase) {
 
 TEST_F(OpenCloseTest, OpenAndCloseWaitForARunningEdit) {
     fs::path p = make_media(dir, "busy.wav", {"sine=frequency=440:duration=1"});
-    frame->_load(p.string());
+    testing_support::load_and_wait(frame, p.string());
     frame->_obrada_u_toku = true;
     wxCommandEvent ev;
     frame->on_open(ev);  // no dialog

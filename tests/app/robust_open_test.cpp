@@ -28,7 +28,7 @@ protected:
         FrameTest::SetUp();
         dir = scratch_dir("ro");
         first = make_media(dir, "first.wav", {"sine=duration=1"});
-        frame->_load(first.string());
+        testing_support::load_and_wait(frame, first.string());
         ASSERT_EQ(frame->original_path, first.string());
         work = frame->filepath;
         title = u8(frame->GetTitle());
@@ -62,7 +62,7 @@ TEST_F(RobustOpen, ANamedPipeChosenInTheOpenDialogIsRefusedAtOnce) {
     expect_first_kept();
 
     // A device as well.
-    frame->_load("/dev/zero");
+    testing_support::load_and_wait(frame, "/dev/zero");
     EXPECT_EQ(status(frame), "Greška pri otvaranju: nije obična datoteka");
     expect_first_kept();
 }
@@ -75,7 +75,7 @@ TEST_F(RobustOpen, NoWorkingCopyMeansNoOpenAndTheOpenedFileIsNeverEdited) {
     platform::set_temp_parent(locked);
     auto second = make_media(dir, "second.wav", {"sine=duration=1"});
     std::string before = platform::read_file(second).value_or("");
-    frame->_load(second.string());
+    testing_support::load_and_wait(frame, second.string());
     EXPECT_EQ(status(frame),
               "Datoteka nije otvorena: radna kopija nije napravljena (u privremenu fasciklu se ne može pisati).");
     expect_first_kept();
@@ -94,7 +94,7 @@ TEST_F(RobustOpen, AFullTemporaryFolderIsNamedAsTheReason) {
     mounted = small.string();
     platform::set_temp_parent(small);
     auto big = make_media(dir, "big.wav", {"sine=duration=3"}, {"-ac", "2", "-ar", "44100"});
-    frame->_load(big.string());
+    testing_support::load_and_wait(frame, big.string());
     EXPECT_EQ(status(frame),
               "Datoteka nije otvorena: radna kopija nije napravljena (nema mesta u privremenoj fascikli).");
     expect_first_kept();

@@ -38,7 +38,7 @@ class RobustSplit : public FrameTest {};
 TEST_F(RobustSplit, DefaultFolderIsTheOpenedFilesAndPartsOutliveExit) {
     auto home = scratch_dir("home");
     auto media = make_media(home, "talk.wav", {"sine=duration=3"});
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     ASSERT_TRUE(platform::is_temp_path(frame->filepath)) << frame->filepath;
     frame->oznake = {1.0, 2.0};
 
@@ -65,7 +65,7 @@ TEST_F(RobustSplit, DefaultFolderIsTheOpenedFilesAndPartsOutliveExit) {
 
 TEST_F(RobustSplit, AFolderInsideTheTemporaryFolderIsNeitherOfferedNorUsed) {
     auto home = scratch_dir("home2");
-    frame->_load(make_media(home, "a.mp3", {"sine=duration=2"}).string());
+    testing_support::load_and_wait(frame, make_media(home, "a.mp3", {"sine=duration=2"}).string());
     frame->oznake = {1.0};
     auto inside = (platform::temp_dir() / "delovi").string();
 
@@ -87,7 +87,7 @@ TEST_F(RobustSplit, AFolderInsideTheTemporaryFolderIsNeitherOfferedNorUsed) {
 
 TEST_F(RobustSplit, ClosingTheFileStopsTheSplitAndSaysHowManyPartsWereWritten) {
     auto home = scratch_dir("home3");
-    frame->_load(make_media(home, "long.wav", {"sine=duration=3"}).string());
+    testing_support::load_and_wait(frame, make_media(home, "long.wav", {"sine=duration=3"}).string());
     frame->oznake = {0.5, 1.0, 1.5, 2.0, 2.5};
     auto target = scratch_dir("parts3");
     wxCommandEvent ev;

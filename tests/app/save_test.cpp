@@ -37,7 +37,7 @@ TEST_F(SaveTest, SaveWritesTheOpenedFileOnlyWhenChanged) {
 
     fs::path a = make_tones(dir, "a.mp3", false, 24);
     const std::string opened = bytes_of(a);
-    frame->_load(a.string());
+    testing_support::load_and_wait(frame, a.string());
     frame->on_save(ev);
     EXPECT_EQ(status_of(*frame), "Nema izmena za čuvanje.");
     EXPECT_FALSE(ucitaj_config().has_section("Markeri"));
@@ -64,7 +64,7 @@ TEST_F(SaveTest, SaveWritesTheOpenedFileOnlyWhenChanged) {
 
 TEST_F(SaveTest, SaveAsSameFormatCopiesTheWholeWorkingFile) {
     fs::path a = make_tones(dir, "a.mp3", false, 24);
-    frame->_load(a.string());
+    testing_support::load_and_wait(frame, a.string());
     frame->marker_in = 1.0;  // not used by a same-format save
     save_as(dir / "b.MP3");
     EXPECT_EQ(status_of(*frame), "Sačuvano kao: b.MP3");
@@ -76,7 +76,7 @@ TEST_F(SaveTest, SaveAsSameFormatCopiesTheWholeWorkingFile) {
 TEST_F(SaveTest, ExportOfTheSelectionToAnotherFormat) {
     fs::path a = make_tones(dir, "a.mp3", false, 30);
     const std::string opened = bytes_of(a);
-    frame->_load(a.string());
+    testing_support::load_and_wait(frame, a.string());
     const std::string working = bytes_of(frame->filepath);
 
     // Only a start marker: refused, nothing written.

@@ -20,7 +20,7 @@ protected:
         dir = scratch_dir("fx");
     }
     void open(const fs::path& p) {
-        frame->_load(p.string());
+        testing_support::load_and_wait(frame, p.string());
         ASSERT_EQ(frame->original_path, p.string());
     }
     bool wait_status(const std::string& text) {
@@ -396,7 +396,7 @@ TEST_F(FxTest, RefusalsAndFailures) {
     // A failing job: a file that is no media.
     fs::path bad = dir / "bad.mp3";
     ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
-    frame->_load(bad.string());
+    testing_support::load_and_wait(frame, bad.string());
     frame->duration = 30.0;
     frame->marker_in = 10.0;
     frame->marker_out = 20.0;

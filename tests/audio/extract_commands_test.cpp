@@ -83,7 +83,7 @@ TEST_F(SilenceTest, FailedExtractionLeavesNoBrokenFile) {
     ASSERT_TRUE(platform::write_file_atomic(out_dir / "keep.mp3", "good"));
     fs::path silent_video = make_media(dir, "pic.mp4", {"testsrc2=size=160x120:rate=10:duration=3"},
                                        {"-c:v", "libx264", "-preset", "ultrafast"});
-    frame->_load(silent_video.string());
+    testing_support::load_and_wait(frame, silent_video.string());
     {
         wxTEST_DIALOG(frame->on_extract_audio(ev);
                       ASSERT_TRUE(pump_until([&] { return status_of(*frame) == "Greška pri obradi."; },

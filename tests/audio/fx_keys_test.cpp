@@ -44,7 +44,7 @@ protected:
 
 TEST_F(FxKeysTest, EveryEffectByItsKey) {
     fs::path dir = scratch_dir("fxkeys");
-    frame->_load(make_loudness(dir, "k.wav", -20.0, 3).string());
+    testing_support::load_and_wait(frame, make_loudness(dir, "k.wav", -20.0, 3).string());
     const int cs = wxMOD_CONTROL | wxMOD_SHIFT;
     const struct {
         int key;
@@ -81,7 +81,7 @@ TEST_F(FxKeysTest, EveryEffectByItsKey) {
 
 TEST_F(FxKeysTest, EveryEffectByItsMenuItem) {
     fs::path dir = scratch_dir("fxmenu");
-    frame->_load(make_loudness(dir, "m.mp3", -20.0, 3).string());
+    testing_support::load_and_wait(frame, make_loudness(dir, "m.mp3", -20.0, 3).string());
     const struct {
         int id;
         const char* status;

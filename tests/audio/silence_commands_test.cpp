@@ -139,7 +139,7 @@ TEST_F(SilenceTest, InsertAtTheEdgesAndRefusals) {
     // A failing job: the working copy stays, nothing is left behind.
     fs::path bad = dir / "bad.mp4";
     ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
-    frame->_load(bad.string());
+    testing_support::load_and_wait(frame, bad.string());
     frame->duration = 30.0;
     frame->_play_pos = 10.0;
     const std::string bad_bytes = bytes_of(frame->filepath);

@@ -107,7 +107,7 @@ protected:
         dir = scratch_dir("silence");
     }
     void open(const fs::path& p) {
-        frame->_load(p.string());
+        testing_support::load_and_wait(frame, p.string());
         ASSERT_EQ(frame->original_path, p.string());
     }
     bool wait_status(const std::string& text) {

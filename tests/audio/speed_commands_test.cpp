@@ -50,7 +50,7 @@ TEST_F(SpeedTest, OnePointFiveTimesShortensOnlyTheSelection) {
     // 300 Hz to 10 s, 1000 Hz to 20 s, 2500 Hz after.
     for (std::string name : {"t.mp3", "t.wav", "t.flac", "t.m4a", "c.mp4"}) {
         SCOPED_TRACE(name);
-        frame->_load(make_tones(dir, name, name == "c.mp4", 30).string());
+        testing_support::load_and_wait(frame, make_tones(dir, name, name == "c.mp4", 30).string());
         const std::string before = bytes_of(work());
         const double len = frame->duration.value_or(0);
         frame->marker_in = 10.0;
@@ -88,7 +88,7 @@ TEST_F(SpeedTest, OnePointFiveTimesShortensOnlyTheSelection) {
 }
 
 TEST_F(SpeedTest, WholeFileAndNormalSpeed) {
-    frame->_load(make_media(dir, "w.wav", {"sine=f=440:d=4"}).string());
+    testing_support::load_and_wait(frame, make_media(dir, "w.wav", {"sine=f=440:d=4"}).string());
     frame->on_speed(ev, 2.0);
     ASSERT_TRUE(wait_status("Ubrzavanje 2.0x završeno. Izmene primenjene."));
     EXPECT_NEAR(probe_duration(work()).value_or(0), 2.0, 0.05);
@@ -113,7 +113,7 @@ TEST_F(SpeedTest, WholeFileAndNormalSpeed) {
 TEST_F(SpeedTest, SoundOnlyMp4AndMkvAreSpedUpAsSound) {
     for (const char* name : {"memo.mp4", "memo.mkv"}) {
         SCOPED_TRACE(name);
-        frame->_load(make_tones(dir, name, false, 30).string());
+        testing_support::load_and_wait(frame, make_tones(dir, name, false, 30).string());
         frame->marker_in = 5.0;
         frame->marker_out = 11.0;
         frame->on_speed(ev, 1.5);
@@ -129,7 +129,7 @@ TEST_F(SpeedTest, RefusalsAndAFailedChainLeaveNothingBehind) {
     frame->on_speed(ev, 1.5);
     EXPECT_EQ(status_of(*frame), "Nema otvorene datoteke.");
 
-    frame->_load(make_tones(dir, "r.mp3", false, 20).string());
+    testing_support::load_and_wait(frame, make_tones(dir, "r.mp3", false, 20).string());
     frame->marker_in = 5.0;
     frame->marker_out = 4.0;
     const size_t entries = frame->_undo_stek.size();
@@ -152,7 +152,7 @@ TEST_F(SpeedTest, RefusalsAndAFailedChainLeaveNothingBehind) {
     // A file that is no media: the chain fails, the pieces go.
     fs::path bad = dir / "bad.mp3";
     ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
-    frame->_load(bad.string());
+    testing_support::load_and_wait(frame, bad.string());
     frame->duration = 30.0;
     frame->marker_in = 10.0;
     frame->marker_out = 20.0;

@@ -12,7 +12,7 @@ protected:
         FrameTest::SetUp();
         dir = scratch_dir("clip");
     }
-    void open(const fs::path& p) { frame->_load(p.string()); }
+    void open(const fs::path& p) { testing_support::load_and_wait(frame, p.string()); }
     bool wait_status(const std::string& text) {
         bool ok = pump_until([&] { return status_of(*frame) == text; }, std::chrono::seconds(120));
         if (!ok) ADD_FAILURE() << "status is \"" << status_of(*frame) << "\", waited for \"" << text << "\"";

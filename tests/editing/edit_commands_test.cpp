@@ -18,7 +18,7 @@ protected:
         dir = scratch_dir("edit");
     }
     void open(const fs::path& p) {
-        frame->_load(p.string());
+        testing_support::load_and_wait(frame, p.string());
         ASSERT_EQ(frame->original_path, p.string());
         ASSERT_NE(frame->filepath, p.string()) << "no working copy";
     }
@@ -187,7 +187,7 @@ TEST_F(EditTest, FailingJobLeavesTheWorkingCopyAlone) {
     // A corrupt input: the job fails and the failure dialog reports it.
     fs::path bad = dir / "bad.mp4";
     ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
-    frame->_load(bad.string());
+    testing_support::load_and_wait(frame, bad.string());
     frame->duration = 30.0;
     frame->marker_in = 10.0;
     frame->marker_out = 20.0;

@@ -45,7 +45,7 @@ TEST_F(EditKeysTest, MarkDeleteUndoRedoSaveByKeys) {
         SCOPED_TRACE(name);
         fs::path media = make_tones(dir, name, name.starts_with("clip"), 60);
         const std::string opened = bytes_of(media);
-        frame->_load(media.string());
+        testing_support::load_and_wait(frame, media.string());
         const std::string before = bytes_of(frame->filepath);
 
         frame->_play_pos = 10.0;
@@ -81,7 +81,7 @@ TEST_F(EditKeysTest, MarkDeleteUndoRedoSaveByKeys) {
 
 TEST_F(EditKeysTest, SelectTrimCopyCutPasteByKeys) {
     fs::path media = make_tones(scratch_dir("keys2"), "t.wav", false, 30);
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     press('Y', wxMOD_CONTROL | wxMOD_SHIFT);
     EXPECT_EQ(status_of(*frame), "Selektovana cela datoteka. Početni marker na početku, završni na kraju.");
     frame->marker_in = 10.0;

@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         dir = scratch_dir("chain");
-        frame->_load(make_tones(dir, "t.wav", false, 20).string());
+        testing_support::load_and_wait(frame, make_tones(dir, "t.wav", false, 20).string());
         ASSERT_FALSE(frame->filepath.empty());
     }
     std::string fresh(const std::string& ext) { return platform::fresh_temp_path(ext).string(); }
@@ -97,9 +97,12 @@ TEST_F(JobChainTest, AResultForAnEarlierDocumentIsDropped) {
     bool done = false;
     chain.done = [&](const std::string&) { done = true; };
     frame->_pokreni_lanac(std::move(chain));
-    // Another document comes while the job runs (exit, or a test, can do this).
+    // Another document comes while the job runs (exit, or a test, can do
+    // this): the close ends the old one at once, the open takes a moment.
     frame->_obrada_u_toku = false;
-    frame->_load(make_tones(dir, "other.wav", false, 20).string());
+    wxCommandEvent ev;
+    frame->on_close_file(ev);
+    testing_support::load_and_wait(frame, make_tones(dir, "other.wav", false, 20).string());
     const std::string other = bytes_of(frame->filepath);
     ASSERT_TRUE(pump_until([&] { return running_ffmpeg_jobs() == 0; }));
     pump_for(200);

@@ -170,7 +170,7 @@ protected:
         dir = scratch_dir("smartcut");
     }
     fs::path open_copy(const fs::path& fixture) {
-        frame->_load(fixture.string());
+        testing_support::load_and_wait(frame, fixture.string());
         EXPECT_NE(frame->filepath, fixture.string());
         // The source as it was, for the comparisons.
         fs::path keep = dir / ("source-" + fixture.filename().string());
@@ -283,7 +283,7 @@ TEST_F(SmartCutTest, OtherStreamsTakeTheOnePassRecipe) {
         SCOPED_TRACE(r.name);
         fs::path fixture = make_media(dir, r.name, {"testsrc2=size=160x120:rate=25:duration=6", "sine=duration=6"},
                                       {"-map", "0:v", "-map", "1:a", r.codec[0], r.codec[1]});
-        frame->_load(fixture.string());
+        testing_support::load_and_wait(frame, fixture.string());
         frame->txt_log->Clear();
         delete_range(2.0, 3.0);
         EXPECT_NE(log().find("Obrada cele slike"), std::string::npos) << log();
@@ -324,7 +324,7 @@ TEST_F(SmartCutTest, ADamagedStreamTakesTheOnePassRecipeInsteadOfABrokenFile) {
         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
     ASSERT_NE(decode_errors(fixture), "") << "the fixture must be damaged";
-    frame->_load(fixture.string());
+    testing_support::load_and_wait(frame, fixture.string());
     delete_range(2.5, 3.3);
     EXPECT_NE(log().find("Pametni rez nije uspeo"), std::string::npos) << log();
     EXPECT_EQ(decode_errors(frame->filepath), "");

@@ -125,7 +125,7 @@ TEST_F(LanguageSwitchTest, WithAFileOpenTheTitleAndMarkersChangeAndTheUndoLabelK
     fs::path media = make_media(scratch_dir("lang"), "govor.wav", {"sine=frequency=440:duration=2"});
     load_language("en");
     frame->refresh_ui_language();
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     pump_until([&] { return frame->duration.has_value(); }, std::chrono::seconds(10));
     frame->_play_pos = 1.0;
     wxCommandEvent ev;

@@ -48,7 +48,7 @@ TEST_F(NavigationTest, StepsAnnounceAndClamp) {
     EXPECT_EQ(status(), "");
     EXPECT_TRUE(sounds.alerts.empty());
 
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
     frame->_seek_to(0.4);
     frame->_seek(-1);
     EXPECT_EQ(frame->_play_pos, 0.0);
@@ -88,7 +88,7 @@ TEST_F(NavigationTest, GoToTime) {
     wxCommandEvent ev;
     frame->on_goto(ev);
     EXPECT_EQ(status(), "Nema otvorene datoteke.");
-    frame->_load(media.string());
+    testing_support::load_and_wait(frame, media.string());
 
     wxTEST_DIALOG(frame->on_goto(ev), ExpectGoto("1:20", "00:00:00"));
     EXPECT_EQ(frame->_play_pos, 80.0);

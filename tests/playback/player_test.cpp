@@ -157,7 +157,7 @@ protected:
 
 TEST_F(PlayerTest, PlaysFromTheCursorToTheEnd) {
     fs::path p = three_tones("It's \"tri\" tona š.wav");
-    frame->_load(p.string());
+    testing_support::load_and_wait(frame, p.string());
     frame->_seek_to(2.5);
     sounds.tones.clear();
     play();
@@ -190,7 +190,7 @@ TEST_F(PlayerTest, PlaysFromTheCursorToTheEnd) {
 
 TEST_F(PlayerTest, MarkedErrorsAreSkipped) {
     fs::path p = three_tones("errors.wav");
-    frame->_load(p.string());
+    testing_support::load_and_wait(frame, p.string());
     frame->greske = {{2.0, 4.0}};
     play();
     ASSERT_TRUE(frame->_playing);
@@ -231,7 +231,7 @@ TEST_F(PlayerTest, ThePlayerAloneStartsAtTheCursorInMp3AndVideo) {
             std::lock_guard lock(mu);
             raw.clear();
         }
-        frame->_load(p.string());
+        load_and_wait(frame, p.string());
         frame->_seek_to(2.5);
         play();
         ASSERT_TRUE(frame->_playing);
@@ -248,7 +248,7 @@ TEST_F(PlayerTest, ThePlayerAloneStartsAtTheCursorInMp3AndVideo) {
 
 TEST_F(PlayerTest, PauseAndStop) {
     fs::path p = three_tones("pause.wav");
-    frame->_load(p.string());
+    testing_support::load_and_wait(frame, p.string());
     frame->_seek_to(1.0);
     play();
     sounds.tones.clear();
@@ -276,7 +276,7 @@ TEST_F(PlayerTest, PauseAndStop) {
 
 TEST_F(PlayerTest, AStepWhilePlayingRestartsAtTheNewPosition) {
     fs::path p = three_tones("restart.wav");
-    frame->_load(p.string());
+    testing_support::load_and_wait(frame, p.string());
     play();
     auto first_player = frame->_ffplay_proc;
     frame->_seek(4);
@@ -292,7 +292,7 @@ TEST_F(PlayerTest, AStepWhilePlayingRestartsAtTheNewPosition) {
 TEST_F(PlayerTest, NoAudioDeviceIsReported) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     fs::path p = three_tones("nodevice.wav");
-    frame->_load(p.string());
+    testing_support::load_and_wait(frame, p.string());
     frame->_seek_to(1.0);
     play();
     ASSERT_TRUE(wait_end(10));

@@ -175,6 +175,11 @@ void FrameTest::TearDown() {
     ProgramDirTest::TearDown();
 }
 
+void load_and_wait(MainFrame* frame, const std::string& path) {
+    frame->_load(path);
+    pump_until([&] { return !frame->otvaranje_u_toku(); });
+}
+
 std::string label_text(wxWindow* w) { return u8(w->GetLabel()); }
 
 std::vector<std::string>& unexpected_dialogs() {

@@ -61,6 +61,10 @@ protected:
     SoundRecorder sounds;
 };
 
+// Opens `path` in `frame` as the open dialog does and runs the event loop
+// until the working copy is made and the document shown (or refused).
+void load_and_wait(MainFrame* frame, const std::string& path);
+
 // Reading the wx labels as UTF-8.
 std::string label_text(class wxWindow* w);
 

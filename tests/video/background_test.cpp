@@ -33,7 +33,7 @@ protected:
 
 TEST_F(BackgroundTest, SoundBecomesAnMp4VideoOfItsOwnLength) {
     const fs::path src = make_media(dir, "song.mp3", {"sine=frequency=440:duration=3"});
-    frame->_load(src.string());
+    testing_support::load_and_wait(frame, src.string());
     const std::string work = frame->filepath;
     const std::string original = bytes_of(work);
     const auto dur = frame->duration;
@@ -76,7 +76,7 @@ TEST_F(BackgroundTest, VideoGetsThePictureAndKeepsItsSoundStream) {
     const fs::path src = make_media(
         dir, "v.mp4", {"testsrc2=size=160x120:rate=10:duration=2", "sine=frequency=440:duration=2"},
         {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
-    frame->_load(src.string());
+    testing_support::load_and_wait(frame, src.string());
     const std::string work = frame->filepath;
     sounds.alerts.clear();
     add();
@@ -91,7 +91,7 @@ TEST_F(BackgroundTest, VideoGetsThePictureAndKeepsItsSoundStream) {
 }
 
 TEST_F(BackgroundTest, CancelLeavesOnlyTheNotice) {
-    frame->_load(make_media(dir, "song.mp3", {"sine=frequency=440:duration=2"}).string());
+    testing_support::load_and_wait(frame, make_media(dir, "song.mp3", {"sine=frequency=440:duration=2"}).string());
     const std::string before = bytes_of(frame->filepath);
     sounds.tones.clear();
     add(wxID_CANCEL);
@@ -104,7 +104,7 @@ TEST_F(BackgroundTest, CancelLeavesOnlyTheNotice) {
 TEST_F(BackgroundTest, SavingNeverPutsMp4DataUnderTheSoundFilesName) {
     const fs::path src = make_media(dir, "song.mp3", {"sine=frequency=440:duration=2"});
     const std::string original = bytes_of(src);
-    frame->_load(src.string());
+    testing_support::load_and_wait(frame, src.string());
     add();
     ASSERT_EQ(fs::path(frame->filepath).extension(), ".mp4");
     const fs::path dest = dir / "song.mp4";

@@ -76,7 +76,7 @@ protected:
                           {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
     }
     void open(const fs::path& p) {
-        frame->_load(p.string());
+        testing_support::load_and_wait(frame, p.string());
         ASSERT_NE(frame->filepath, p.string());
     }
     bool wait_status(const std::string& text) {
@@ -285,7 +285,7 @@ TEST_F(OverlayTest, BedUnderVideoWithBlackLeadInAndCancelTakesNothing) {
 TEST_F(OverlayTest, TextBothAttemptsFailingGiveOneErrorDialogAndLeaveNothing) {
     fs::path bad = dir / "bad.mp4";
     ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
-    frame->_load(bad.string());
+    testing_support::load_and_wait(frame, bad.string());
     frame->duration = 3.0;
     const std::string before = bytes_of(frame->filepath);
     {

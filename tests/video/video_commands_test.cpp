@@ -21,7 +21,7 @@ protected:
         FrameTest::SetUp();
         dir = scratch_dir("vfx");
     }
-    void open(const fs::path& p) { frame->_load(p.string()); }
+    void open(const fs::path& p) { testing_support::load_and_wait(frame, p.string()); }
     // Runs a command and waits until its job has ended and it has reported.
     void run(const std::function<void()>& cmd) {
         frame->lbl_status->SetLabel("");

@@ -56,7 +56,7 @@ protected:
 }  // namespace
 
 TEST_F(VideoKeysTest, EachKeyRunsItsCommandOnce) {
-    frame->_load(make_media(scratch_dir("vk"), "a.mp3", {"sine=frequency=440:duration=2"}).string());
+    testing_support::load_and_wait(frame, make_media(scratch_dir("vk"), "a.mp3", {"sine=frequency=440:duration=2"}).string());
     focus();
     const std::pair<int, const char*> keys[] = {
         {'2', "Ovaj efekat radi samo na video datotekama."}, {'3', "Ovaj efekat radi samo na video datotekama."},

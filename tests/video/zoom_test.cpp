@@ -96,7 +96,7 @@ TEST_F(ZoomTest, DialogSpeaksTheValueAsTheSliderMoves) {
 
 TEST_F(ZoomTest, TheSelectionIsEnlargedAndNothingElseChanges) {
     const fs::path src = make_tones(dir, "z.mp4", true, 20);
-    frame->_load(src.string());
+    testing_support::load_and_wait(frame, src.string());
     sounds.tones.clear();
     zoom(5.0, 10.0, 200);
     ASSERT_EQ(status_of(*frame), "Uvećavanje završeno (2.00x).");
@@ -121,7 +121,7 @@ TEST_F(ZoomTest, TheSelectionIsEnlargedAndNothingElseChanges) {
 
 TEST_F(ZoomTest, SoundFilesAreRejoinedAndEdgesNeedNoPieces) {
     const fs::path src = make_tones(dir, "z.mp3", false, 20);
-    frame->_load(src.string());
+    testing_support::load_and_wait(frame, src.string());
     const double dur = frame->duration.value_or(0);
     zoom(0.05, dur - 0.03, 150);  // both markers at the edges: the selection alone
     EXPECT_EQ(status_of(*frame), "Uvećavanje završeno (1.50x).");
@@ -132,7 +132,7 @@ TEST_F(ZoomTest, SoundFilesAreRejoinedAndEdgesNeedNoPieces) {
 }
 
 TEST_F(ZoomTest, CancelOrMissingMarkersChangeNothing) {
-    frame->_load(make_tones(dir, "z.mp4", true, 20).string());
+    testing_support::load_and_wait(frame, make_tones(dir, "z.mp4", true, 20).string());
     const std::string before = bytes_of(frame->filepath);
     sounds.tones.clear();
     // Without markers no dialog opens (an unexpected one would fail the test).
@@ -157,7 +157,7 @@ TEST_F(ZoomTest, ARotatedPhoneVideoStaysUprightAndWhole) {
                            "rotate=90", phone.string()}),
               0);
     ASSERT_NE(rotation_of(phone), "");
-    frame->_load(phone.string());
+    testing_support::load_and_wait(frame, phone.string());
     zoom(5.0, 10.0, 200);
     ASSERT_EQ(status_of(*frame), "Uvećavanje završeno (2.00x).");
     const fs::path out = frame->filepath;
