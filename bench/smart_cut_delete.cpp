@@ -46,12 +46,17 @@ int main(int argc, char** argv) {
     if (dir.empty()) return 1;
 
     // One minute of 1080p with keyframes every 2 s and B-frames, repeated by
-    // stream copy to the lengths measured.
+    // stream copy to the lengths measured. The sound is what a recording
+    // has, stereo noise with a beep every second: a pure tone would make the
+    // AAC encoder's rate search several times slower than any real sound.
     const std::string minute = (dir / "minute.mp4").string();
     std::printf("making the fixture...\n");
     std::fflush(stdout);
     if (!ffmpeg({"-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=60", "-f", "lavfi", "-i",
-                 "sine=frequency=440:beep_factor=4:duration=60", "-c:v", "libx264", "-preset", "veryfast", "-g", "50",
+                 "anoisesrc=c=pink:r=48000:a=0.05:d=60:seed=1[l];anoisesrc=c=pink:r=48000:a=0.05:d=60:seed=2[r];"
+                 "[l][r]join=inputs=2:channel_layout=stereo[n];sine=frequency=440:beep_factor=4:sample_rate=48000:"
+                 "duration=60,aformat=channel_layouts=stereo[s];[n][s]amix=inputs=2:normalize=0[out0]",
+                 "-c:v", "libx264", "-preset", "veryfast", "-g", "50",
                  "-keyint_min", "50", "-sc_threshold", "0", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a",
                  "128k", "-shortest", minute}))
         return 2;
