@@ -102,10 +102,14 @@ TEST_F(ProgramDirTest, CrfRuleUsesTheProbeBesideFfmpeg) {
         {"12000000\n", "100\n", "18"}, {"8000999\n", "99999999\n", "22"}, {"N/A\n", "9500000\n", "18"},
         {"\n", "320000\n", "22"},      {"0\n", "9500000\n", "18"},        {"N/A\n", "N/A\n", "22"},
     };
+    // The answer is remembered per file, so every case has a file of its own.
+    int n = 0;
     for (const auto& c : cases) {
         platform::write_file_atomic(answers / "stream", c.stream);
         platform::write_file_atomic(answers / "format", c.format);
-        EXPECT_EQ(crf_for_source(src.string()), c.crf) << c.stream << c.format;
+        const fs::path own = src.parent_path() / ("source" + std::to_string(++n) + ".mkv");
+        platform::write_file_atomic(own, "x");
+        EXPECT_EQ(crf_for_source(own.string()), c.crf) << c.stream << c.format;
     }
     EXPECT_EQ(crf_for_source((src.parent_path() / "missing.mkv").string()), "22");
     EXPECT_EQ(crf_for_source(""), "22");
