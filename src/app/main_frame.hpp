@@ -298,9 +298,10 @@ public:
     // its `done` runs. The caller has checked, backed up and sounded the
     // start tone.
     void _pokreni_lanac(editing::Chain lanac);
-    // Probes the working copy's duration on a worker thread (the busy flag
-    // held meanwhile), shows it, then runs `posle` on the GUI thread.
-    void _osvezi_trajanje(std::function<void()> posle = {});
+    // Shows the working copy's new duration, then runs `posle` on the GUI
+    // thread. A length the edit already tells (`poznato`) is taken as it is;
+    // otherwise it is probed on a worker thread (the busy flag held meanwhile).
+    void _osvezi_trajanje(std::function<void()> posle = {}, std::optional<double> poznato = std::nullopt);
     // (The menu identifiers live with the command table above.)
 
     // ---- annotations (annotations/) --------------------------------------

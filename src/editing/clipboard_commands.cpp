@@ -161,19 +161,14 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
     _log_ui(fmt(t("Lepim segment na poziciju {0}"), seconds_to_hms(pos)));
     std::optional<double> novo_trajanje;
     auto gotovo = [this, pos](std::optional<double> novo) {
-        auto javi = [this, pos] {
-            modified = true;
-            _ton(1000, 200);
-            _status(fmt(t("Segment zalepljen na {0}. Novo trajanje: {1}"), seconds_to_hms(pos),
-                        seconds_to_hms(duration)));
-        };
-        if (!novo) {
-            _osvezi_trajanje(javi);
-            return;
-        }
-        duration = novo;
-        _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
-        javi();
+        _osvezi_trajanje(
+            [this, pos] {
+                modified = true;
+                _ton(1000, 200);
+                _status(fmt(t("Segment zalepljen na {0}. Novo trajanje: {1}"), seconds_to_hms(pos),
+                            seconds_to_hms(duration)));
+            },
+            novo);
     };
     if (is_audio_ext(ext)) {
         // Sound: one stream-copy run reads the working copy and the clip once.

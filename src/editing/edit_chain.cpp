@@ -39,7 +39,13 @@ bool MainFrame::_ugradi_rezultat(unsigned long generacija, int rc, const std::st
     return _zameni_radnu_kopiju(result);
 }
 
-void MainFrame::_osvezi_trajanje(std::function<void()> posle) {
+void MainFrame::_osvezi_trajanje(std::function<void()> posle, std::optional<double> poznato) {
+    if (poznato) {
+        duration = poznato;
+        _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
+        if (posle) posle();
+        return;
+    }
     // The probe reads the whole index of a big file: the window stays free,
     // and the next edit waits for the length it plans with.
     _obrada_u_toku = true;

@@ -166,18 +166,13 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
             std::optional<double> novo;
             if (dur && hg->guest.duration) novo = *dur + *hg->guest.duration;
             lanac.done = [this, novo](const std::string&) {
-                auto javi = [this] {
-                    modified = true;
-                    _ton(1000, 200);
-                    _status(fmt(t("Spajanje završeno. Novo trajanje: {0}"), seconds_to_hms(duration)));
-                };
-                if (!novo) {
-                    _osvezi_trajanje(javi);
-                    return;
-                }
-                duration = novo;
-                _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
-                javi();
+                _osvezi_trajanje(
+                    [this] {
+                        modified = true;
+                        _ton(1000, 200);
+                        _status(fmt(t("Spajanje završeno. Novo trajanje: {0}"), seconds_to_hms(duration)));
+                    },
+                    novo);
             };
             _pokreni_lanac(std::move(lanac));
         });
