@@ -271,7 +271,7 @@ void MainFrame::_zavrsi_otvaranje(const std::shared_ptr<Otvaranje>& o) {
         _zabelezena_pozicija = *bm;
         _status(t("Obeležavač učitan:") + " " + seconds_to_hms(*bm), false);
     }
-    SetTitle(wxs(fmt(t("{0} – {1} [radna kopija]"), get_app_name(), name)));
+    platform::set_title_keeping_name(this, fmt(t("{0} – {1} [radna kopija]"), get_app_name(), name));
     _pripremi_kvalitet();
 }
 
@@ -300,7 +300,7 @@ void MainFrame::on_close_file(wxCommandEvent&) {
     _set_label(lbl_pos, t("Pozicija: 00:00:00"));
     // Nothing said about the closed file may come back later.
     platform::forget_spoken(panel);
-    SetTitle(wxs(get_app_name()));
+    platform::set_title_keeping_name(this, get_app_name());
 }
 
 bool MainFrame::_ask_discard() {

@@ -44,9 +44,9 @@ void MainFrame::refresh_ui_language() {
     refresh_menu_language();
     if (!filepath.empty() && !original_path.empty()) {
         std::string name = std::filesystem::path(original_path).filename().string();
-        SetTitle(wxs(fmt(t("{0} – {1} [radna kopija]"), get_app_name(), name)));
+        platform::set_title_keeping_name(this, fmt(t("{0} – {1} [radna kopija]"), get_app_name(), name));
     } else {
-        SetTitle(wxs(get_app_name()));
+        platform::set_title_keeping_name(this, get_app_name());
     }
     // The file label names the file in the language it was opened in.
     if (filepath.empty()) _set_label(lbl_file, t("Nije otvorena nijedna datoteka."));

@@ -54,6 +54,23 @@ void set_accessible_name(wxWindow* w, const std::string& name) {
     if (AtkObject* a = inner_scale(w)) atk_object_set_name(a, name.c_str());
 }
 
+void set_title_keeping_name(wxWindow* window, const std::string& title) {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    if (!top) return;
+    GtkWidget* widget = static_cast<GtkWidget*>(top->GetHandle());
+    if (!widget || !GTK_IS_WINDOW(widget)) {
+        top->SetTitle(wxString::FromUTF8(title));
+        return;
+    }
+    // The accessible's own watcher of the widget's properties is connected
+    // without data; the program's handlers all carry theirs.
+    const guint notify = g_signal_lookup("notify", G_TYPE_OBJECT);
+    const auto match = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
+    g_signal_handlers_block_matched(widget, match, notify, 0, nullptr, nullptr, nullptr);
+    top->SetTitle(wxString::FromUTF8(title));
+    g_signal_handlers_unblock_matched(widget, match, notify, 0, nullptr, nullptr, nullptr);
+}
+
 AtkObject* scale_accessible(wxWindow* slider) {
     if (AtkObject* a = inner_scale(slider)) return a;
     GtkWidget* widget = slider ? static_cast<GtkWidget*>(slider->GetHandle()) : nullptr;

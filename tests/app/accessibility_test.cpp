@@ -49,3 +49,24 @@ TEST_F(AccessibilityTest, StatusAndProgressRaiseTheEventsTheScreenReaderSpeaks) 
     EXPECT_NE(out.find("name|label|Obrada 20 procenata"), std::string::npos) << out;
     EXPECT_EQ(out.find("Obrada 13"), std::string::npos) << out;
 }
+
+// The title on the screen names the open file; the screen reader keeps the
+// program's name and hears no name change when a file opens or closes.
+TEST_F(AccessibilityTest, OpeningAndClosingChangeTheTitleButNotTheWindowsName) {
+    auto dir = scratch_dir("a11y_title");
+    auto file = make_media(dir, "naslov.wav", {"sine=frequency=440:duration=1"});
+    BackgroundProgram probe({"/usr/bin/python3", probe_script(), "listen", std::to_string(getpid()), "4"});
+    ASSERT_TRUE(pump_until([&] { return probe.output().find("READY") != std::string::npos; }, std::chrono::seconds(15)))
+        << probe.output();
+    pump_for(300);
+    load_and_wait(frame, file.string());
+    EXPECT_NE(frame->GetTitle().utf8_string().find("naslov.wav"), std::string::npos) << frame->GetTitle().utf8_string();
+    pump_for(300);
+    wxCommandEvent close;
+    frame->on_close_file(close);
+    EXPECT_EQ(frame->GetTitle().utf8_string(), "Kelvora 3.0");
+    probe.wait();
+    const std::string out = probe.output();
+    EXPECT_NE(out.find("name|label|Datoteka: naslov.wav"), std::string::npos) << "the probe heard the open\n" << out;
+    EXPECT_EQ(out.find("name|frame|"), std::string::npos) << out;
+}

@@ -173,8 +173,12 @@ def read_timeline(run_dir):
 
 def check(events):
     faults, latencies = [], {}
-    # What Orca said when the window first became active: its title and role.
-    window_title = next((x for t, k, x in events if k == "SPEECH" and x.endswith(" frame.")), None)
+    # How Orca presents the main window when it becomes active again: what it
+    # says first after the go-to dialog closes, ending in the role. (At start
+    # the window may be focused before Orca has it in view, and then Orca
+    # says nothing of the window: the start is no measure.)
+    after_first_close = next((i for i, e in enumerate(events) if e[1:] == ("MARK", "close goto")), len(events))
+    window_title = next((x for t, k, x in events[after_first_close:] if k == "SPEECH" and x.endswith(" frame.")), None)
     for name, status in CASES.items():
         try:
             start = next(i for i, e in enumerate(events) if e == (e[0], "MARK", "close " + name))
