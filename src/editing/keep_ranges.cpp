@@ -16,6 +16,7 @@
 #include "media/encoding.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/texts.hpp"
+#include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_files.hpp"
@@ -26,18 +27,42 @@ struct Probe {
     std::optional<editing::VideoSource> source;
     std::vector<editing::VideoPacket> packets;
     std::string why;  // when it failed
+    // The sound track alone and its packets, where it can be copied.
+    std::optional<std::string> audio_file;
+    std::vector<editing::AudioPacket> audio_packets;
 };
 
+editing::Args tool_args(const std::string& exe, editing::Args args) {
+    args.back() = path_arg(args.back());
+    args.insert(args.begin(), exe);
+    return args;
+}
+
+// The sound track of `src` in a file of its own, with its packets; nothing
+// when either fails (the sound is then encoded again).
+void extract_audio(const std::string& ffmpeg, const std::string& ffprobe, const std::string& src, Probe& p) {
+    const std::string out = platform::fresh_temp_path(".m4a").string();
+    auto args = editing::audio_extract_args(path_arg(src), out);
+    args.insert(args.begin(), ffmpeg);
+    auto x = platform::run_capture(args, std::chrono::minutes(30));
+    if (x.started && !x.timed_out && x.exit_code == 0) {
+        auto k = platform::run_capture(tool_args(ffprobe, editing::audio_packets_probe_args(out)),
+                                       std::chrono::minutes(5));
+        if (k.started && !k.timed_out && k.exit_code == 0) p.audio_packets = editing::parse_audio_packets(k.out);
+    }
+    if (p.audio_packets.empty())
+        platform::remove_quietly(out);
+    else
+        p.audio_file = out;
+}
+
 // Reads the stream's description and every packet's time (the container's
-// index only: nothing is decoded).
-Probe probe_video(const std::string& ffprobe, const std::string& src) {
+// index only: nothing is decoded). Where the sound can be copied, its track
+// is taken out beside the packet probe.
+Probe probe_video(const std::string& ffmpeg, const std::string& ffprobe, const std::string& src,
+                  const std::string& ext, bool copy_sound) {
     Probe p;
-    auto with = [&](editing::Args args) {
-        args.back() = path_arg(args.back());
-        args.insert(args.begin(), ffprobe);
-        return args;
-    };
-    auto s = platform::run_capture(with(editing::video_source_probe_args(src)), std::chrono::seconds(30));
+    auto s = platform::run_capture(tool_args(ffprobe, editing::video_source_probe_args(src)), std::chrono::seconds(30));
     if (!s.started || s.timed_out || s.exit_code != 0) {
         p.why = "probe";
         return p;
@@ -47,7 +72,11 @@ Probe probe_video(const std::string& ffprobe, const std::string& src) {
         p.why = "no video stream";
         return p;
     }
-    auto k = platform::run_capture(with(editing::video_packets_probe_args(src)), std::chrono::minutes(10));
+    std::thread sound;
+    if (copy_sound && editing::audio_copy_possible(*p.source, ext))
+        sound = std::thread([&] { extract_audio(ffmpeg, ffprobe, src, p); });
+    auto k = platform::run_capture(tool_args(ffprobe, editing::video_packets_probe_args(src)), std::chrono::minutes(10));
+    if (sound.joinable()) sound.join();
     if (!k.started || k.timed_out || k.exit_code != 0) {
         p.source.reset();
         p.why = "packet probe";
@@ -151,31 +180,48 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
         std::vector<int> index;
         const std::vector<std::string> sources = sources_of(stretches, index);
         std::vector<Probe> probes;
-        for (const auto& s : sources) probes.push_back(probe_video(probe_exe, s));
+        // A paste joins sounds of several files: those are encoded again.
+        for (const auto& s : sources) probes.push_back(probe_video(ff, probe_exe, s, ext, sources.size() == 1));
         platform::post_to_gui(owner, [fp, gen, held, stretches, result, replaces, one_pass, done, ext, audio_codec,
                                       ff, probe_exe, index, sources, probes = std::move(probes)] {
+            std::vector<std::string> izdvojeno;
+            for (const auto& p : probes)
+                if (p.audio_file) izdvojeno.push_back(*p.audio_file);
             if (gen != fp->_generacija) {
                 // Another document is open by now; a result would belong to none.
+                platform::remove_soon({izdvojeno.begin(), izdvojeno.end()});
                 if (held) fp->_obrada_u_toku = false;
                 return;
             }
             const editing::SmartPlan plan = plan_stretches(stretches, index, probes, ext);
             if (plan.refusal) {
+                platform::remove_soon({izdvojeno.begin(), izdvojeno.end()});
                 fp->_log_ui(fmt(t("Obrada cele slike ({0})."), *plan.refusal));
                 one_pass();
                 return;
             }
             const editing::VideoSource v = *probes.front().source;
             editing::Chain lanac;
-            // The sound is encoded beside the picture's pieces: two cores
-            // share the edit.
+            lanac.temp_files.insert(lanac.temp_files.end(), izdvojeno.begin(), izdvojeno.end());
+            // The sound up to the first cut is copied where its packets
+            // allow it; the rest is encoded beside the picture's pieces (two
+            // cores share the edit).
+            std::optional<editing::SoundSplice> splice;
+            if (v.has_audio && probes.front().audio_file)
+                splice = editing::sound_splice(probes.front().audio_packets, v.audio_time_base, plan);
             std::optional<std::string> zvuk;
+            std::optional<std::string> lista_zvuka;
             if (v.has_audio && !plan.audio.empty()) {
                 zvuk = platform::fresh_temp_path(".m4a").string();
-                editing::ChainStep step{editing::smart_audio_args(sources, plan.audio, audio_codec, *zvuk), {}, {}};
+                const auto audio = splice ? editing::encoded_sound(*splice, plan.audio) : plan.audio;
+                editing::ChainStep step{editing::smart_audio_args(sources, audio, audio_codec, *zvuk), {}, {}};
                 step.side_job = true;
                 lanac.steps.push_back(step);
                 lanac.temp_files.push_back(*zvuk);
+                if (splice) {
+                    lista_zvuka = platform::fresh_temp_path(".txt").string();
+                    lanac.temp_files.push_back(*lista_zvuka);
+                }
             }
             std::vector<std::string> paths;
             for (const auto& piece : plan.pieces) {
@@ -189,12 +235,22 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
             const std::string list = platform::fresh_temp_path(".txt").string();
             lanac.temp_files.push_back(list);
             editing::ChainStep join{{},
-                                    [paths, plan, list, zvuk, v, ext, result](const std::string&, editing::Args& args,
-                                                                             std::string& why) {
+                                    [paths, plan, list, zvuk, splice, lista_zvuka, izvor_zvuka = probes.front().audio_file,
+                                     v, ext, result](const std::string&, editing::Args& args, std::string& why) {
                                         if (!write_concat_entries(list, editing::smart_piece_entries(paths, plan),
                                                                   &why))
                                             return false;
-                                        args = editing::smart_join_args(list, zvuk, v, ext, result);
+                                        editing::Args sound;
+                                        if (splice && zvuk && izvor_zvuka) {
+                                            if (!write_concat_entries(
+                                                    *lista_zvuka,
+                                                    editing::sound_splice_entries(*splice, *izvor_zvuka, *zvuk), &why))
+                                                return false;
+                                            sound = editing::sound_splice_input(*splice, *lista_zvuka);
+                                        } else if (zvuk) {
+                                            sound = {"-i", *zvuk};
+                                        }
+                                        args = editing::smart_join_args(list, sound, v, ext, result);
                                         return true;
                                     },
                                     plan.length};
@@ -209,9 +265,10 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
                 if (replaces) fp->_obrada_u_toku = true;
                 one_pass();
             };
-            lanac.done = [fp, plan, done](const std::string&) {
+            lanac.done = [fp, plan, done, copied_sound = splice.has_value()](const std::string&) {
                 fp->_log_ui(fmt(t("Pametni rez: kopirano {0}, ponovo kodirano {1}."), seconds_to_hms(plan.copied),
                                 seconds_to_hms(plan.encoded)));
+                if (copied_sound) fp->_log_ui(t("Zvuk do prvog reza je kopiran bez ponovnog kodiranja."));
                 done(plan.length);
             };
             fp->_pokreni_lanac(std::move(lanac));

@@ -96,10 +96,16 @@ std::optional<VideoSource> parse_video_source(const std::string& json) {
     if (streams == j.end() || !streams->is_array()) return std::nullopt;
     std::optional<VideoSource> out;
     bool audio = false;
+    std::string audio_codec, audio_profile, audio_time_base;
     for (const auto& s : *streams) {
         if (!s.is_object()) continue;
         std::string type = json_text(s, "codec_type");
-        if (type == "audio") audio = true;
+        if (type == "audio" && !audio) {
+            audio = true;
+            audio_codec = json_text(s, "codec_name");
+            audio_profile = json_text(s, "profile");
+            audio_time_base = json_text(s, "time_base");
+        }
         if (type != "video" || out) continue;
         // A cover picture is no stream to cut.
         auto disp = s.find("disposition");
@@ -116,7 +122,12 @@ std::optional<VideoSource> parse_video_source(const std::string& json) {
         v.rotated = turns_picture(s);
         out = v;
     }
-    if (out) out->has_audio = audio;
+    if (out) {
+        out->has_audio = audio;
+        out->audio_codec = audio_codec;
+        out->audio_profile = audio_profile;
+        out->audio_time_base = audio_time_base;
+    }
     return out;
 }
 
@@ -162,6 +173,114 @@ Args video_packets_probe_args(const std::string& src) {
             "-of", "csv=p=0", src};
 }
 
+std::vector<AudioPacket> parse_audio_packets(const std::string& csv) {
+    std::vector<AudioPacket> out;
+    std::istringstream in(csv);
+    std::string line;
+    while (std::getline(in, line)) {
+        // A packet with side data (the encoder's delay) ends in a comma.
+        while (!line.empty() && (line.back() == '\r' || line.back() == ',')) line.pop_back();
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        try {
+            size_t used = 0;
+            AudioPacket p;
+            p.pts = std::stoll(line.substr(0, comma), &used);
+            if (used != comma) continue;
+            p.duration = std::stoll(line.substr(comma + 1), &used);
+            if (used != line.size() - comma - 1) continue;
+            out.push_back(p);
+        } catch (...) {
+            continue;  // "N/A"
+        }
+    }
+    return out;
+}
+
+Args audio_packets_probe_args(const std::string& src) {
+    return {"-v", "error", "-select_streams", "a:0", "-show_entries", "packet=pts,duration", "-of", "csv=p=0", src};
+}
+
+bool audio_copy_possible(const VideoSource& v, const std::string& ext) {
+    return v.has_audio && v.audio_codec == "aac" && v.audio_profile == "LC" &&
+           v.audio_time_base.rfind("1/", 0) == 0 && (ext == ".mp4" || ext == ".mov" || ext == ".m4v");
+}
+
+Args audio_extract_args(const std::string& src, const std::string& out) {
+    return {"-y", "-copyts", "-i", src, "-map", "0:a:0", "-c", "copy", "-f", "mp4", out};
+}
+
+namespace {
+// The demuxer reads times to the microsecond: an in point just after a
+// packet's start still starts there, an out point just before the next
+// packet's start still ends before it.
+double up_us(double x) { return std::ceil(x * 1e6 - 1e-3) / 1e6; }
+double down_us(double x) { return std::floor(x * 1e6 + 1e-3) / 1e6; }
+// The encoder starts this many packets before the splice: its first
+// packets are not yet like the source's, and a splice onto them is heard.
+constexpr int LEAD_PACKETS = 8;
+constexpr long long AAC_FRAME = 1024;
+}  // namespace
+
+std::optional<SoundSplice> sound_splice(const std::vector<AudioPacket>& packets, const std::string& time_base,
+                                        const SmartPlan& plan) {
+    if (time_base.rfind("1/", 0) != 0 || packets.size() < 2 || plan.audio.size() < 2) return std::nullopt;
+    double rate = 0;
+    try {
+        rate = std::stod(time_base.substr(2));
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (rate <= 0) return std::nullopt;
+    for (const auto& a : plan.audio)
+        if (a.source != 0) return std::nullopt;
+    // The first stretch must start with the picture: the copy reads from
+    // the start of the track.
+    const double frame = AAC_FRAME / rate;
+    const auto& first = plan.audio.front();
+    if (std::abs(first.start - plan.start) > 1e-6 || std::isinf(first.end)) return std::nullopt;
+    // Whole frames, one after another (the last may be short).
+    for (size_t i = 0; i + 1 < packets.size(); ++i)
+        if (packets[i].duration != AAC_FRAME || packets[i + 1].pts != packets[i].pts + AAC_FRAME)
+            return std::nullopt;
+    const double track_start = static_cast<double>(packets.front().pts) / rate;
+    // The last packet edge at or before the first cut (sound time 0 is the
+    // first sample the decoder keeps, so edges before 0 do not count).
+    const double cut = first.end;
+    const long long k = static_cast<long long>(std::floor((cut - track_start) / frame + 1e-9));
+    const double edge = track_start + static_cast<double>(k) * frame;
+    const double lead_from = edge - LEAD_PACKETS * frame;
+    if (k <= LEAD_PACKETS || lead_from < std::max(track_start, 0.0) - 1e-9) return std::nullopt;
+    SoundSplice s;
+    s.copy_until = edge;
+    s.encode_from = lead_from;
+    s.skip = LEAD_PACKETS * frame;
+    // The copied packets keep their place next to the picture's first frame.
+    s.offset = track_start - plan.start;
+    return s;
+}
+
+std::vector<ConcatEntry> sound_splice_entries(const SoundSplice& s, const std::string& audio_file,
+                                              const std::string& encoded) {
+    // The encoded file's own first packet (the encoder's delay) and the
+    // lead-in are left out: it is read from the packet at `skip`.
+    return {{audio_file, std::nullopt, down_us(s.copy_until), std::nullopt},
+            {encoded, up_us(s.skip), std::nullopt, std::nullopt}};
+}
+
+Args sound_splice_input(const SoundSplice& s, const std::string& list) {
+    Args a;
+    if (std::abs(s.offset) > 5e-7) append(a, {"-itsoffset", sec(s.offset)});
+    append(a, {"-f", "concat", "-safe", "0", "-i", list});
+    return a;
+}
+
+std::vector<AudioStretch> encoded_sound(const SoundSplice& s, const std::vector<AudioStretch>& audio) {
+    std::vector<AudioStretch> out = audio;
+    if (!out.empty()) out.front().start = s.encode_from;
+    return out;
+}
+
 std::optional<std::string> smart_cut_refusal(const VideoSource& v, const std::string& ext) {
     if (ext != ".mp4" && ext != ".mov" && ext != ".mkv" && ext != ".m4v") return "container " + ext;
     if (v.codec != "h264" && v.codec != "hevc") return "codec " + (v.codec.empty() ? "?" : v.codec);
@@ -196,6 +315,7 @@ SmartPlan plan_smart_cut(const std::vector<VideoPacket>& packets, const std::vec
     for (const auto& p : packets) end_time = std::max(end_time, p.pts + p.duration);
     if (end_time == t[n - 1]) end_time += n > 1 ? t[n - 1] - t[n - 2] : 0.04;
     auto time_of = [&](size_t j) { return j < n ? t[j] : end_time; };
+    plan.start = t[0];
     auto index_of = [&](double pts) {
         return static_cast<size_t>(std::lower_bound(t.begin(), t.end(), pts) - t.begin());
     };
@@ -315,6 +435,7 @@ Args audio_part(const Args& codec) {
 }
 
 void append_plan(SmartPlan& into, const SmartPlan& part, int source) {
+    if (into.pieces.empty()) into.start = part.start;
     for (auto p : part.pieces) {
         p.source = source;
         into.pieces.push_back(p);
@@ -364,11 +485,12 @@ Args smart_audio_args(const std::vector<std::string>& sources, const std::vector
     return a;
 }
 
-Args smart_join_args(const std::string& list, const std::optional<std::string>& audio, const VideoSource& v,
+Args smart_join_args(const std::string& list, const Args& audio_input, const VideoSource& v,
                      const std::string& ext, const std::string& result) {
     Args a{"-y", "-f", "concat", "-safe", "0", "-i", list};
-    if (audio) {
-        append(a, {"-i", *audio, "-map", "0:v:0", "-map", "1:a:0", "-c", "copy"});
+    if (!audio_input.empty()) {
+        append(a, audio_input);
+        append(a, {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy"});
     } else {
         append(a, {"-map", "0:v:0", "-c:v", "copy"});
     }

@@ -28,6 +28,9 @@ struct VideoSource {
     std::string time_base;    // "1/12800"
     bool rotated = false;     // a display matrix that turns the picture
     bool has_audio = false;
+    std::string audio_codec;      // of the first sound stream
+    std::string audio_profile;    // "LC"
+    std::string audio_time_base;  // "1/48000"
 };
 
 // One video packet in decode order.
@@ -47,6 +50,25 @@ std::vector<VideoPacket> parse_video_packets(const std::string& csv);
 // The probes' arguments (without the executable).
 Args video_source_probe_args(const std::string& src);
 Args video_packets_probe_args(const std::string& src);
+
+// One sound packet, in its stream's time base.
+struct AudioPacket {
+    long long pts = 0;
+    long long duration = 0;
+};
+// ffprobe -show_entries packet=pts,duration -of csv=p=0 of the first sound
+// stream; packets without a time are skipped.
+std::vector<AudioPacket> parse_audio_packets(const std::string& csv);
+Args audio_packets_probe_args(const std::string& src);
+
+// The sound of a video is copied where it is AAC-LC in an MP4 or MOV file,
+// from the start up to the packet edge at or before the first cut, and
+// encoded again only from there on: encoding a long track costs more than
+// the whole rest of a smart cut, and only an encode keeps every later sound
+// on its sample (copied packets can land on their own grid only).
+bool audio_copy_possible(const VideoSource& v, const std::string& ext);
+// The sound track alone, with the source's own times.
+Args audio_extract_args(const std::string& src, const std::string& out);
 
 // Why smart cut cannot take this source in a file of this extension (lower
 // case, with the dot), or no value when it can.
@@ -76,6 +98,7 @@ struct SmartPlan {
     double length = 0;         // of the joined result
     double copied = 0;         // seconds copied, for the log
     double encoded = 0;        // seconds encoded again
+    double start = 0;          // the source's first frame time
     std::optional<std::string> refusal;
 };
 
@@ -99,9 +122,31 @@ std::vector<ConcatEntry> smart_piece_entries(const std::vector<std::string>& pat
 // options) into `out`.
 Args smart_audio_args(const std::vector<std::string>& sources, const std::vector<AudioStretch>& audio,
                       const Args& audio_codec, const std::string& out);
-// The run that joins the listed pieces with the sound track `audio` (none:
-// picture only) into `result`, both copied.
-Args smart_join_args(const std::string& list, const std::optional<std::string>& audio, const VideoSource& v,
+// Where the copied sound ends and the encoded sound begins.
+struct SoundSplice {
+    double copy_until = 0;  // the packet edge (seconds of the source) where the copy ends
+    double encode_from = 0;  // where the encoder starts reading: a few packets before
+    double skip = 0;  // the encoded packets of that lead-in, dropped (seconds)
+    double offset = 0;  // what the copied packets' times are moved by in the result
+};
+// The splice for `plan` (one source) over the sound `packets` (time base
+// `time_base`, "1/<rate>"), or no value where the copy cannot apply: the
+// kept sound does not start with the picture, the first cut is too near
+// the start, or the packets are not whole AAC frames of 1024 samples.
+std::optional<SoundSplice> sound_splice(const std::vector<AudioPacket>& packets, const std::string& time_base,
+                                        const SmartPlan& plan);
+// The sound's input to the join: the copied part of `audio_file` then the
+// encoded rest `encoded`, through the concat list `list`.
+std::vector<ConcatEntry> sound_splice_entries(const SoundSplice& s, const std::string& audio_file,
+                                              const std::string& encoded);
+Args sound_splice_input(const SoundSplice& s, const std::string& list);
+// The kept sound from the splice on (the first stretch starts at its lead-in).
+std::vector<AudioStretch> encoded_sound(const SoundSplice& s, const std::vector<AudioStretch>& audio);
+
+// The run that joins the listed pieces with the sound read by `audio_input`
+// (the input's arguments, ending in "-i" and its file; empty: picture only)
+// into `result`, both copied.
+Args smart_join_args(const std::string& list, const Args& audio_input, const VideoSource& v,
                      const std::string& ext, const std::string& result);
 // The "-c:a" part of a codec list ({} when it has none).
 Args audio_part(const Args& codec);

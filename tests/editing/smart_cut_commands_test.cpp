@@ -157,6 +157,30 @@ std::vector<double> expected_beeps(const std::vector<std::pair<double, double>>&
     return out;
 }
 
+// The sound as 48 kHz mono samples.
+std::vector<float> samples(const fs::path& file) {
+    const fs::path raw = file.parent_path() / (file.filename().string() + ".f32");
+    run_program({"ffmpeg", "-v", "error", "-y", "-i", file.string(), "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le",
+                 raw.string()});
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<float> out;
+    float x;
+    while (in.read(reinterpret_cast<char*>(&x), sizeof x)) out.push_back(x);
+    return out;
+}
+
+// The loudness of the difference of two sounds over [from, to) seconds,
+// against the first one's, in dB (-inf: identical).
+double difference_db(const std::vector<float>& a, const std::vector<float>& b, double from, double to) {
+    double diff = 0, sig = 0;
+    for (size_t i = static_cast<size_t>(from * 48000); i < static_cast<size_t>(to * 48000) && i < a.size() && i < b.size(); ++i) {
+        diff += (a[i] - b[i]) * (a[i] - b[i]);
+        sig += a[i] * a[i];
+    }
+    if (diff == 0) return -INFINITY;
+    return 10 * std::log10(diff / std::max(sig, 1e-12));
+}
+
 std::string decode_errors(const fs::path& file) {
     std::string err;
     run_program({"ffmpeg", "-v", "error", "-i", file.string(), "-f", "null", "-"}, nullptr, &err);
@@ -231,7 +255,18 @@ TEST_F(SmartCutTest, DeleteInA1080pMp4CopiesTheUntouchedPicture) {
     fs::path source = open_copy(counted_video(dir, "hd.mp4", "1920x1080", 6, X264));
     delete_range(2.5, 3.3);
     EXPECT_NE(log().find("Pametni rez: kopirano"), std::string::npos) << log();
+    EXPECT_NE(log().find("Zvuk do prvog reza je kopiran"), std::string::npos) << log();
     expect_exact_cut(source, 6.0, surviving(6.0, {{2.5, 3.3}}));
+    // The sound before the cut is the source's own, sample for sample, up
+    // to the packet edge before it (about 2.496 s); from there on it is
+    // encoded again and sits on its sample: one sample off would leave the
+    // 500 Hz tone's difference at about -24 dB.
+    const auto source_sound = samples(source), result_sound = samples(frame->filepath);
+    std::vector<float> expected(source_sound.begin(), source_sound.begin() + 120000);  // 2.5 s
+    expected.insert(expected.end(), source_sound.begin() + 158400, source_sound.end());  // from 3.3 s
+    EXPECT_EQ(difference_db(expected, result_sound, 0.0, 2.49), -INFINITY);
+    EXPECT_LT(difference_db(expected, result_sound, 2.49, 2.55), -30.0) << "at the splice and the cut";
+    EXPECT_LT(difference_db(expected, result_sound, 2.55, 5.0), -30.0) << "after the cut";
 }
 
 TEST_F(SmartCutTest, FiveDeletesInARowLeaveTheUntouchedStretchesIdentical) {
@@ -270,6 +305,10 @@ TEST_F(SmartCutTest, MkvMovAndHevcTakeTheSmartPathToo) {
         // late: markers between frames cut the same frames everywhere.
         delete_range(2.51, 4.71);
         EXPECT_NE(log().find("Pametni rez: kopirano"), std::string::npos) << log();
+        // AAC packets are copied from MP4 and MOV; Matroska's millisecond
+        // times do not place them exactly, so its sound is encoded again.
+        const bool mkv = std::string(r.name).ends_with(".mkv");
+        EXPECT_EQ(log().find("Zvuk do prvog reza je kopiran") != std::string::npos, !mkv) << log();
         expect_exact_cut(source, 8.0, surviving(8.0, {{2.51, 4.71}}));
     }
 }

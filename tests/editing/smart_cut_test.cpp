@@ -120,7 +120,7 @@ TEST(SmartCutProbe, StreamDescriptionAndPackets) {
         {"codec_type": "video", "codec_name": "h264", "profile": "High", "level": 40, "width": 1920,
          "height": 1080, "pix_fmt": "yuv420p", "field_order": "progressive", "time_base": "1/12800",
          "side_data_list": [{"rotation": -90}], "disposition": {"attached_pic": 0}},
-        {"codec_type": "audio", "codec_name": "aac"}]})";
+        {"codec_type": "audio", "codec_name": "aac", "profile": "LC", "time_base": "1/44100"}]})";
     auto v = parse_video_source(json);
     ASSERT_TRUE(v);
     EXPECT_EQ(v->codec, "h264");
@@ -131,6 +131,9 @@ TEST(SmartCutProbe, StreamDescriptionAndPackets) {
     EXPECT_EQ(v->time_base, "1/12800");
     EXPECT_TRUE(v->rotated);
     EXPECT_TRUE(v->has_audio);
+    EXPECT_EQ(v->audio_codec, "aac");
+    EXPECT_EQ(v->audio_profile, "LC");
+    EXPECT_EQ(v->audio_time_base, "1/44100");
     EXPECT_FALSE(parse_video_source(R"({"streams": [{"codec_type": "audio"}]})"));
     EXPECT_FALSE(parse_video_source("not json"));
 
@@ -219,10 +222,10 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
                     "[1:a:0]atrim=start=0.000000,asetpts=PTS-STARTPTS[a1];"
                     "[0:a:0]atrim=start=2.000000,asetpts=PTS-STARTPTS[a2];[a0][a1][a2]concat=n=3:v=0:a=1[a]",
                     "-map", "[a]", "-c:a", "aac", "-b:a", "192k", "-aac_coder", "fast", "-aac_ms", "0", "a.m4a"}));
-    EXPECT_EQ(smart_join_args("l.txt", std::string("a.m4a"), v, ".mp4", "out.mp4"),
+    EXPECT_EQ(smart_join_args("l.txt", {"-i", "a.m4a"}, v, ".mp4", "out.mp4"),
               (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-i", "a.m4a", "-map", "0:v:0", "-map",
                     "1:a:0", "-c", "copy", "-video_track_timescale", "12800", "out.mp4"}));
-    EXPECT_EQ(smart_join_args("l.txt", std::nullopt, v, ".mkv", "out.mkv"),
+    EXPECT_EQ(smart_join_args("l.txt", {}, v, ".mkv", "out.mkv"),
               (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-map", "0:v:0", "-c:v", "copy", "out.mkv"}));
 
     SmartPlan plan;
@@ -235,6 +238,87 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(concat_entries_text(entries),
               "file 'a.ts'\nduration 2.0\nfile 'b.ts'\nduration 1.32\nfile 'c.ts'\nduration 4.0\n");
+}
+
+TEST(SmartCutSound, CopiedUpToTheFirstCutAndEncodedFromThere) {
+    // AAC at 48 kHz: packets of 1024 samples (21.333 ms), the encoder's
+    // delay as one packet before 0.
+    std::string csv = "-1024,1024,\n\n";
+    for (int i = 0; i < 400; ++i) csv += std::to_string(i * 1024) + ",1024\n";
+    csv += "N/A,1024\n";
+    const auto packets = parse_audio_packets(csv);
+    ASSERT_EQ(packets.size(), 401u);
+    EXPECT_EQ(packets[0].pts, -1024);
+    EXPECT_EQ(packets[400].pts, 399 * 1024);
+
+    SmartPlan plan;
+    plan.start = 0.0;
+    // Frames kept from 0 to 3.32 s and from 5.70 s to the end.
+    plan.audio = {{0, 0.0, 3.32}, {0, 5.70, INF}};
+    auto s = sound_splice(packets, "1/48000", plan);
+    ASSERT_TRUE(s);
+    // The last packet edge before 3.32 s is 3.306667 (packet 155); the
+    // encoder reads from 8 packets earlier, and those are dropped again.
+    EXPECT_NEAR(s->copy_until, 155 * 1024 / 48000.0, 1e-9);
+    EXPECT_NEAR(s->encode_from, 147 * 1024 / 48000.0, 1e-9);
+    EXPECT_EQ(concat_entries_text(sound_splice_entries(*s, "a.m4a", "e.m4a")),
+              "file 'a.m4a'\noutpoint 3.306666\nfile 'e.m4a'\ninpoint 0.170667\n");
+    // The copied track's delay packet keeps its place before 0.
+    EXPECT_EQ(sound_splice_input(*s, "s.txt"),
+              (Args{"-itsoffset", "-0.021333", "-f", "concat", "-safe", "0", "-i", "s.txt"}));
+    auto rest = encoded_sound(*s, plan.audio);
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_NEAR(rest[0].start, 3.136, 1e-9);
+    EXPECT_DOUBLE_EQ(rest[0].end, 3.32);
+    EXPECT_DOUBLE_EQ(rest[1].start, 5.70);
+
+    // A file whose times start at 1.478 s (sound) and 1.5 s (picture).
+    std::vector<AudioPacket> late;
+    for (int i = 0; i < 400; ++i) late.push_back({70944 + i * 1024LL, 1024});
+    SmartPlan later = plan;
+    later.start = 1.5;
+    later.audio = {{0, 1.5, 4.0}, {0, 5.0, INF}};
+    s = sound_splice(late, "1/48000", later);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(sound_splice_input(*s, "s.txt"),
+              (Args{"-itsoffset", "-0.022000", "-f", "concat", "-safe", "0", "-i", "s.txt"}));
+
+    // Where the sound is encoded whole.
+    struct Row {
+        const char* what;
+        std::vector<AudioPacket> packets;
+        std::string time_base;
+        std::vector<AudioStretch> audio;
+    };
+    std::vector<AudioPacket> long_frames;
+    for (int i = 0; i < 200; ++i) long_frames.push_back({i * 2048LL, 2048});
+    for (const Row& r : {Row{"a trim: the sound does not start with the picture", packets, "1/48000", {{0, 2.0, 5.0}, {0, 6.0, INF}}},
+                         Row{"the first cut within the encoder's lead-in", packets, "1/48000", {{0, 0.0, 0.15}, {0, 1.0, INF}}},
+                         Row{"nothing cut", packets, "1/48000", {{0, 0.0, INF}}},
+                         Row{"frames of another size", long_frames, "1/48000", {{0, 0.0, 3.32}, {0, 5.7, INF}}},
+                         Row{"no time base", packets, "", {{0, 0.0, 3.32}, {0, 5.7, INF}}},
+                         Row{"no packets", {}, "1/48000", {{0, 0.0, 3.32}, {0, 5.7, INF}}}}) {
+        SmartPlan p;
+        p.audio = r.audio;
+        EXPECT_FALSE(sound_splice(r.packets, r.time_base, p)) << r.what;
+    }
+
+    // Only AAC-LC in MP4 or MOV.
+    VideoSource v;
+    v.has_audio = true;
+    v.audio_codec = "aac";
+    v.audio_profile = "LC";
+    v.audio_time_base = "1/48000";
+    EXPECT_TRUE(audio_copy_possible(v, ".mp4"));
+    EXPECT_TRUE(audio_copy_possible(v, ".mov"));
+    EXPECT_FALSE(audio_copy_possible(v, ".mkv"));
+    v.audio_profile = "HE-AAC";
+    EXPECT_FALSE(audio_copy_possible(v, ".mp4"));
+    v.audio_profile = "LC";
+    v.audio_codec = "opus";
+    EXPECT_FALSE(audio_copy_possible(v, ".mp4"));
+    EXPECT_EQ(audio_extract_args("in.mp4", "a.m4a"),
+              (Args{"-y", "-copyts", "-i", "in.mp4", "-map", "0:a:0", "-c", "copy", "-f", "mp4", "a.m4a"}));
 }
 
 TEST(SmartCutArgs, CheckVerdicts) {
