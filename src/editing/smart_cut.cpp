@@ -503,11 +503,14 @@ Args smart_join_args(const std::string& list, const Args& audio_input, const Vid
 
 Args smart_check_args(const std::string& result, const SmartPlan& plan) {
     Args a{"-v", "error", "-nostdin", "-i", result};
-    // The seams: every encoded piece with the second on each side of it.
+    // The seams: every encoded piece, read from its own first frame (a
+    // keyframe: nothing before it is decoded), and half a second of what
+    // follows it. The copied stretch before a piece ends at a clean
+    // keyframe of the source, so its frames need nothing from the piece.
     std::vector<Range> seams;
     double at = 0;
     for (const auto& p : plan.pieces) {
-        if (!p.copy) seams.emplace_back(std::max(0.0, at - 1.0), at + p.length + 1.0);
+        if (!p.copy) seams.emplace_back(at + 0.001, at + p.length + 0.5);
         at += p.length;
     }
     for (const auto& [from, to] : seams) append(a, {"-ss", sec(from), "-t", sec(to - from), "-i", result});

@@ -232,7 +232,7 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
     plan.pieces = {{true, 0, 50, 2.0, 0}, {false, 2.0, 33, 1.32, 1.98}, {true, 6.0, 100, 4.0, 6.001}};
     plan.length = 7.32;
     EXPECT_EQ(smart_check_args("r.mp4", plan),
-              (Args{"-v", "error", "-nostdin", "-i", "r.mp4", "-ss", "1.000000", "-t", "3.320000", "-i", "r.mp4",
+              (Args{"-v", "error", "-nostdin", "-i", "r.mp4", "-ss", "2.001000", "-t", "1.819000", "-i", "r.mp4",
                     "-map", "0", "-c", "copy", "-f", "null", "-", "-map", "1:v:0", "-f", "null", "-"}));
     auto entries = smart_piece_entries({"a.ts", "b.ts", "c.ts"}, plan);
     ASSERT_EQ(entries.size(), 3u);
