@@ -226,10 +226,13 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
             std::vector<std::string> paths;
             for (const auto& piece : plan.pieces) {
                 paths.push_back(platform::fresh_temp_path(".ts").string());
-                lanac.steps.push_back({editing::smart_piece_args(sources[static_cast<size_t>(piece.source)], v,
-                                                                 piece, paths.back()),
-                                       {},
-                                       piece.length});
+                editing::ChainStep step{editing::smart_piece_args(sources[static_cast<size_t>(piece.source)], v,
+                                                                  piece, paths.back()),
+                                        {},
+                                        piece.length};
+                // A copy mostly moves bytes: it runs beside the encodes.
+                step.side_job = piece.copy;
+                lanac.steps.push_back(step);
                 lanac.temp_files.push_back(paths.back());
             }
             const std::string list = platform::fresh_temp_path(".txt").string();
