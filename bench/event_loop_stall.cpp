@@ -1,6 +1,6 @@
 // How long the window stops answering while a real MainFrame opens a large
-// MP4 (2 GB by default: a short clip looped by stream copy), deletes 10 s
-// and undoes. A timer on the GUI thread ticks every 5 ms inside a real event
+// MP4 (2 GB by default: a short clip looped by stream copy), deletes 10 s,
+// saves over the opened file (the bench's own generated copy) and undoes. A timer on the GUI thread ticks every 5 ms inside a real event
 // loop; the longest gap between two ticks is the longest stall (a screen
 // reader is silent for that long). Needs a display:
 //   cmake --build <dir> --target bench_event_loop_stall
@@ -109,6 +109,15 @@ int main(int argc, char** argv) {
         },
         [frame] { return !frame->_obrada_u_toku; });
     std::printf("delete 10 s:     longest gap %7.1f ms, %.1f s  [%s]\n", del, secs(t0), status().c_str());
+
+    t0 = Clock::now();
+    double save = meter.measure(
+        [frame] {
+            wxCommandEvent ev;
+            frame->on_save(ev);
+        },
+        [frame] { return !frame->cuvanje_u_toku(); });
+    std::printf("save:            longest gap %7.1f ms, %.1f s  [%s]\n", save, secs(t0), status().c_str());
 
     t0 = Clock::now();
     double undo = meter.measure(

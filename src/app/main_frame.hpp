@@ -184,9 +184,15 @@ public:
     void on_open(wxCommandEvent& event);
     void _load(const std::string& path);
     void on_close_file(wxCommandEvent& event);
+    // Ends the document (the question about changes is behind).
+    void _zatvori_fajl();
     void on_exit(wxCloseEvent& event);
     void on_izlaz_meni(wxCommandEvent& event);
-    bool _ask_discard();
+    // The question about unsaved changes. True: go on now (nothing to save,
+    // or the user let the changes go). False: stop; when the user chose to
+    // save, the save runs in the background and `posle_cuvanja` runs once it
+    // has succeeded.
+    bool _ask_discard(std::function<void()> posle_cuvanja = {});
     void _zatvori();
     // Deletes the given files on a background thread (each failure ignored).
     static void _pocisti_temp(std::vector<std::string> paths);
@@ -216,6 +222,21 @@ public:
     void on_save(wxCommandEvent& event);
     void on_save_as(wxCommandEvent& event);
     void _do_cut(const std::string& dest);
+    // A save whose copy of the working copy runs on a worker thread. It holds
+    // the one-edit-at-a-time flag; `posle` gets the outcome on the GUI thread
+    // (for the same document only), then `dalje` runs after a success.
+    struct Cuvanje;
+    std::shared_ptr<Cuvanje> _cuvanje;
+    bool cuvanje_u_toku() const { return _cuvanje != nullptr; }
+    void _sacuvaj_u_pozadini(const std::string& dest, std::function<void(bool ok, const std::string& error)> posle,
+                             std::function<void()> dalje = {});
+    void _zavrsi_cuvanje(const std::shared_ptr<Cuvanje>& c);
+    // Waits for a running save's copy and applies its outcome, without
+    // `dalje`: only for an exit that cannot be refused.
+    void _sacekaj_cuvanje();
+    // Tests: called on the copying thread before every step of a save's
+    // copy; a non-zero errno value fails it.
+    static std::function<int(std::uint64_t copied, std::uint64_t total)> _cuvanje_korak_za_test;
 
     // ---- preview and navigation (playback/) ------------------------------
     void on_play_pause(wxCommandEvent& event);

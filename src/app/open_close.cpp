@@ -77,15 +77,18 @@ std::string MainFrame::_radna_kopija_sufiks(const std::string& path) {
 
 void MainFrame::on_open(wxCommandEvent&) {
     if (_odbij_ako_radi()) return;
-    if (modified && !_ask_discard()) return;
-    std::string filter =
-        t("Svi medija fajlovi") + "|" +
-        any_case("*.mp4;*.mkv;*.avi;*.mov;*.flv;*.webm;*.vob;*.mp3;*.wav;*.ogg;*.aac;*.flac;*.m4a;*.wmv;*.ts") + "|" +
-        t("Svi fajlovi") + "|*.*";
-    wxFileDialog dlg(this, wxs(t("Otvori fajl")), wxEmptyString, wxEmptyString, wxs(filter),
-                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dlg.ShowModal() != wxID_OK) return;
-    _load(u8(dlg.GetPath()));
+    auto izaberi = [this] {
+        std::string filter =
+            t("Svi medija fajlovi") + "|" +
+            any_case("*.mp4;*.mkv;*.avi;*.mov;*.flv;*.webm;*.vob;*.mp3;*.wav;*.ogg;*.aac;*.flac;*.m4a;*.wmv;*.ts") +
+            "|" + t("Svi fajlovi") + "|*.*";
+        wxFileDialog dlg(this, wxs(t("Otvori fajl")), wxEmptyString, wxEmptyString, wxs(filter),
+                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dlg.ShowModal() != wxID_OK) return;
+        _load(u8(dlg.GetPath()));
+    };
+    if (modified && !_ask_discard(izaberi)) return;
+    izaberi();
 }
 
 void MainFrame::open_from_command_line(const std::string& path) {
@@ -277,7 +280,11 @@ void MainFrame::_zavrsi_otvaranje(const std::shared_ptr<Otvaranje>& o) {
 
 void MainFrame::on_close_file(wxCommandEvent&) {
     if (_odbij_ako_radi()) return;
-    if (modified && !_ask_discard()) return;
+    if (modified && !_ask_discard([this] { _zatvori_fajl(); })) return;
+    _zatvori_fajl();
+}
+
+void MainFrame::_zatvori_fajl() {
     _stop_ffplay();
     if (!filepath.empty() && filepath != original_path) platform::remove_in_background({filepath});
     ++_generacija;
@@ -303,21 +310,22 @@ void MainFrame::on_close_file(wxCommandEvent&) {
     platform::set_title_keeping_name(this, get_app_name());
 }
 
-bool MainFrame::_ask_discard() {
+bool MainFrame::_ask_discard(std::function<void()> posle_cuvanja) {
     UnsavedDialog dlg(this, t("Nesačuvane izmene"), t("Datoteka ima nesačuvane izmene."));
     int answer = dlg.ShowModal();
     if (answer == wxID_YES) {
-        if (!filepath.empty() && modified) {
-            std::string error;
-            // A fresh file renamed over the opened one: a failure leaves both
-            // the opened file and the working copy as they were.
-            if (!platform::copy_file_replacing(filepath, original_path, &error)) {
-                _status(fmt(t("Greška pri čuvanju: {0}"), error), true, "greska");
-                return false;
-            }
-            _status(t("Izmene sačuvane."));
-        }
-        return true;
+        if (filepath.empty() || !modified) return true;
+        // A fresh file renamed over the opened one: a failure leaves both
+        // the opened file and the working copy as they were. The copy runs
+        // in the background; what the user was doing goes on after it.
+        _sacuvaj_u_pozadini(
+            original_path,
+            [this](bool ok, const std::string& error) {
+                if (!ok) _status(fmt(t("Greška pri čuvanju: {0}"), error), true, "greska");
+                else _status(t("Izmene sačuvane."));
+            },
+            std::move(posle_cuvanja));
+        return false;
     }
     return answer == wxID_NO;
 }
@@ -327,11 +335,23 @@ void MainFrame::on_exit(wxCloseEvent& event) {
         event.Skip();
         return;
     }
-    if (modified && !_ask_discard()) {
+    // A save still copying: the user asked for it, so the exit waits for it
+    // rather than drop it. The window stays and says so; only a close that
+    // cannot be refused waits here for the copy.
+    if (cuvanje_u_toku()) {
+        if (event.CanVeto()) {
+            _odbij_ako_radi();
+            event.Veto();
+            return;
+        }
+        _sacekaj_cuvanje();
+    }
+    if (modified && !_ask_discard([this] { _zatvori(); })) {
         if (event.CanVeto()) {
             event.Veto();
             return;
         }
+        _sacekaj_cuvanje();
     }
     _zatvori();
 }

@@ -6,8 +6,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "app/config.hpp"
@@ -51,6 +53,9 @@ std::string free_export_temp(const std::string& dest) {
 }  // namespace
 
 void MainFrame::on_save(wxCommandEvent& event) {
+    // A save copies the working copy: nothing may change it meanwhile, and a
+    // second save would race the first.
+    if (_odbij_ako_radi()) return;
     if (filepath.empty() || original_path.empty()) {
         _status(t("Nema otvorene datoteke."));
         return;
@@ -71,22 +76,24 @@ void MainFrame::on_save(wxCommandEvent& event) {
         on_save_as(event);
         return;
     }
-    std::string err;
-    if (!platform::copy_file_replacing(filepath, original_path, &err)) {
-        _status(fmt(t("Greška pri čuvanju: {0}"), err), true, "greska");
-        return;
-    }
-    modified = false;
-    _cfg.remove_section("Markeri");
-    _cfg.set("Markeri", "marker_in", marker_text(marker_in));
-    _cfg.set("Markeri", "marker_out", marker_text(marker_out));
-    _cfg.set("Markeri", "filepath", original_path);
-    sacuvaj_config(_cfg);  // a failure is printed there; the media file is saved
-    _ton(1000, 200);
-    _status(fmt(t("Izmene sačuvane u originalni fajl: {0}"), file_name(original_path)));
+    _sacuvaj_u_pozadini(original_path, [this](bool ok, const std::string& err) {
+        if (!ok) {
+            _status(fmt(t("Greška pri čuvanju: {0}"), err), true, "greska");
+            return;
+        }
+        modified = false;
+        _cfg.remove_section("Markeri");
+        _cfg.set("Markeri", "marker_in", marker_text(marker_in));
+        _cfg.set("Markeri", "marker_out", marker_text(marker_out));
+        _cfg.set("Markeri", "filepath", original_path);
+        sacuvaj_config(_cfg);  // a failure is printed there; the media file is saved
+        _ton(1000, 200);
+        _status(fmt(t("Izmene sačuvane u originalni fajl: {0}"), file_name(original_path)));
+    });
 }
 
 void MainFrame::on_save_as(wxCommandEvent&) {
+    if (_odbij_ako_radi()) return;
     if (filepath.empty() || original_path.empty()) {
         _status(t("Nema otvorene datoteke."));
         return;
@@ -107,17 +114,103 @@ void MainFrame::on_save_as(wxCommandEvent&) {
     if (dlg.ShowModal() != wxID_OK) return;
     const std::string dest = u8(dlg.GetPath());
     if (lower_ext(editing::path_ext(dest)) == ext) {
-        std::string err;
-        if (!platform::copy_file_replacing(filepath, dest, &err)) {
-            _status(fmt(t("Greška: {0}"), err), true, "greska");
-            return;
-        }
-        _ton(1000, 200);
-        _status(fmt(t("Sačuvano kao: {0}"), file_name(dest)));
+        _sacuvaj_u_pozadini(dest, [this, dest](bool ok, const std::string& err) {
+            if (!ok) {
+                _status(fmt(t("Greška: {0}"), err), true, "greska");
+                return;
+            }
+            _ton(1000, 200);
+            _status(fmt(t("Sačuvano kao: {0}"), file_name(dest)));
+        });
         return;
     }
     if (!_check_markers()) return;
     _do_cut(dest);
+}
+
+struct MainFrame::Cuvanje {
+    std::string src, dest;
+    unsigned long generacija = 0;
+    std::function<void(bool, const std::string&)> posle;
+    std::function<void()> dalje;
+    std::mutex m;
+    std::condition_variable cv;
+    bool gotovo = false;  // the copying thread is done
+    bool ok = false;
+    std::string error;
+    int pct = -1;  // the last percentage handed to the window (copying thread only)
+};
+
+std::function<int(std::uint64_t, std::uint64_t)> MainFrame::_cuvanje_korak_za_test;
+
+void MainFrame::_sacuvaj_u_pozadini(const std::string& dest, std::function<void(bool, const std::string&)> posle,
+                                    std::function<void()> dalje) {
+    // A big file takes seconds to copy and flush: the copy runs on a thread
+    // of its own and the window goes on answering and speaking meanwhile.
+    // The destination is replaced only by a rename of a complete copy.
+    auto c = std::make_shared<Cuvanje>();
+    c->src = filepath;
+    c->dest = dest;
+    c->generacija = _generacija;
+    c->posle = std::move(posle);
+    c->dalje = std::move(dalje);
+    _cuvanje = c;
+    _obrada_u_toku = true;
+    _progress_done();
+    lbl_progress->SetLabel(wxs(t("Čuvanje datoteke…")));
+    std::thread([c, owner = alive_token(), test_korak = _cuvanje_korak_za_test, this] {
+        platform::CopyWays ways;
+        ways.step = [c, owner, test_korak, this](std::uint64_t copied, std::uint64_t total) {
+            if (test_korak)
+                if (int e = test_korak(copied, total)) return e;
+            int pct = total > 0 ? static_cast<int>(copied * 100 / total) : 100;
+            if (pct != c->pct && copied < total) {
+                c->pct = pct;
+                platform::post_to_gui(owner, [this, c, copied, total] {
+                    if (_cuvanje == c) _progress(static_cast<double>(copied), static_cast<double>(total));
+                });
+            }
+            return 0;
+        };
+        std::string error;
+        const bool ok = platform::copy_file_replacing(c->src, c->dest, &error, &ways);
+        {
+            std::lock_guard lock(c->m);
+            c->ok = ok;
+            c->error = error;
+            c->gotovo = true;
+        }
+        c->cv.notify_all();
+        platform::post_to_gui(owner, [this, c] { _zavrsi_cuvanje(c); });
+    }).detach();
+}
+
+void MainFrame::_zavrsi_cuvanje(const std::shared_ptr<Cuvanje>& c) {
+    if (_cuvanje != c) return;
+    _cuvanje.reset();
+    _obrada_u_toku = false;
+    _progress_done();
+    if (c->generacija != _generacija) return;
+    bool ok;
+    std::string error;
+    {
+        std::lock_guard lock(c->m);
+        ok = c->ok;
+        error = c->error;
+    }
+    if (c->posle) c->posle(ok, error);
+    if (ok && c->dalje) c->dalje();
+}
+
+void MainFrame::_sacekaj_cuvanje() {
+    auto c = _cuvanje;
+    if (!c) return;
+    {
+        std::unique_lock lock(c->m);
+        c->cv.wait(lock, [&] { return c->gotovo; });
+    }
+    c->dalje = nullptr;
+    _zavrsi_cuvanje(c);
 }
 
 void MainFrame::_do_cut(const std::string& dest) {

@@ -17,6 +17,7 @@
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
 #include "platform/gui_post.hpp"
+#include "platform/temp_files.hpp"
 
 #include <thread>
 
@@ -146,16 +147,20 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
         report();
         if (s->c.failed) s->c.failed();
     };
-    // Every step ran: install the result and say so.
-    auto zavrsi = [this, s](const std::string& last_err) {
+    // Every step ran (and a result was renamed over the working copy, or
+    // failed to be with `zamena_greska`): say so.
+    auto zavrsi = [this, s](const std::string& last_err, const std::optional<std::string>& zamena_greska) {
         s->gotov = true;
         obrisi_privremene(*s);
         _progress_done();
         if (!s->c.result.empty()) {
-            if (!_ugradi_rezultat(s->generacija, 0, "", s->c.result)) {
+            if (!_kraj_obrade(s->generacija)) return;
+            if (zamena_greska) {
+                _status(fmt(t("Greška pri zameni: {0}"), *zamena_greska), true, "greska");
                 if (s->c.failed) s->c.failed();
                 return;
             }
+            _pripremi_kvalitet();
         } else if (s->generacija != _generacija) {
             return;
         }
@@ -226,16 +231,34 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
             return;
         }
         if (!s->c.check && s->c.result.empty()) {
-            zavrsi(prev_err);
+            zavrsi(prev_err, std::nullopt);
             return;
         }
-        // The check reads the result; the window stays free meanwhile.
-        std::thread([this, s, prekini, neuspeh, zavrsi, prev_err, owner = alive_token()] {
+        // The check reads the result, and the rename over the working copy
+        // flushes a big result's data (ext4 does, so that a crash cannot
+        // leave an empty file): the window stays free meanwhile. Nothing can
+        // change the working copy while the busy flag is held.
+        std::thread([this, s, prekini, neuspeh, zavrsi, prev_err, cilj = filepath, owner = alive_token()] {
             std::optional<std::string> problem;
             if (s->c.check) problem = s->c.check();
-            if (!problem && !s->c.result.empty()) begin_writeback(s->c.result);
-            platform::post_to_gui(owner, [this, s, prekini, neuspeh, zavrsi, prev_err, problem] {
+            bool zamenjeno = false;
+            std::optional<std::string> zamena_greska;
+            if (!problem && !s->c.result.empty()) {
+                begin_writeback(s->c.result);
+                if (std::rename(s->c.result.c_str(), cilj.c_str()) == 0) {
+                    zamenjeno = true;
+                } else {
+                    zamena_greska = platform::errno_text(errno);
+                    platform::remove_quietly(s->c.result);
+                }
+            }
+            platform::post_to_gui(owner, [this, s, prekini, neuspeh, zavrsi, prev_err, problem, zamenjeno,
+                                          zamena_greska, cilj] {
                 if (s->generacija != _generacija) {
+                    // The result went where the old document's working copy
+                    // was, perhaps after the close had deleted that: it goes
+                    // now, this call coming surely after the rename.
+                    if (zamenjeno && cilj != filepath && platform::is_temp_path(cilj)) platform::remove_soon({cilj});
                     prekini();
                     return;
                 }
@@ -245,7 +268,7 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
                     });
                     return;
                 }
-                zavrsi(prev_err);
+                zavrsi(prev_err, zamena_greska);
             });
         }).detach();
     };

@@ -276,7 +276,7 @@ void remove_soon(const std::vector<fs::path>& paths) {
     remove_in_background(std::move(later));
 }
 
-bool copy_file_replacing(const fs::path& src, const fs::path& dest, std::string* error) {
+bool copy_file_replacing(const fs::path& src, const fs::path& dest, std::string* error, CopyWays* ways) {
     std::error_code ec;
     if (fs::exists(dest, ec) && fs::equivalent(src, dest, ec)) {
         if (error) *error = "source and destination are the same file";
@@ -286,7 +286,7 @@ bool copy_file_replacing(const fs::path& src, const fs::path& dest, std::string*
     fs::path tmp;
     int fd = open_sibling(dest, tmp, dest_mode(dest), error);
     if (fd < 0) return false;
-    bool ok = copy_into_fd(src, fd, error);
+    bool ok = copy_into_fd(src, fd, error, nullptr, ways);
     if (ok && ::fsync(fd) != 0) {
         ok = false;
         if (error) *error = errno_text(errno);

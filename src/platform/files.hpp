@@ -31,9 +31,11 @@ bool write_file_atomic(const std::filesystem::path& dest, const std::string& con
 
 // Copies `src` to a fresh file beside `dest` (keeping the source's time
 // stamps and the destination's permissions when it exists) and renames it over
-// `dest`. Copying a file onto itself fails.
+// `dest`. Copying a file onto itself fails. `ways` (see CopyWays below)
+// reports the progress and may stop the copy.
+struct CopyWays;
 bool copy_file_replacing(const std::filesystem::path& src, const std::filesystem::path& dest,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, CopyWays* ways = nullptr);
 
 enum class CopyWay { reflink, copy_range, read_write };
 

@@ -89,6 +89,10 @@ protected:
         frame->modified = true;
         return p;
     }
+    // A save chosen in the question copies in the background.
+    void wait_save() {
+        EXPECT_TRUE(pump_until([&] { return !frame->cuvanje_u_toku(); }, std::chrono::seconds(20)));
+    }
     fs::path dir;
 };
 
@@ -180,7 +184,7 @@ TEST_F(OpenCloseTest, OpenAsksAboutUnsavedChanges) {
     EXPECT_EQ(slurp(first), original);
 
     // "Sačuvaj izmene", then cancel: the opened file is written, the document still modified.
-    wxTEST_DIALOG(frame->on_open(ev), ExpectDiscard(wxID_YES), ExpectFileDialog("", wxID_CANCEL));
+    wxTEST_DIALOG(frame->on_open(ev); wait_save(), ExpectDiscard(wxID_YES), ExpectFileDialog("", wxID_CANCEL));
     EXPECT_EQ(slurp(first), "edited bytes");
     EXPECT_TRUE(frame->modified);
     EXPECT_EQ(label_text(frame->lbl_status), "Izmene sačuvane.");
@@ -201,7 +205,7 @@ TEST_F(OpenCloseTest, CloseAsksAboutUnsavedChanges) {
     wxTEST_DIALOG(frame->on_close_file(ev), ExpectDiscard(wxID_CANCEL));
     EXPECT_EQ(frame->original_path, p.string());
 
-    wxTEST_DIALOG(frame->on_close_file(ev), ExpectDiscard(wxID_YES));
+    wxTEST_DIALOG(frame->on_close_file(ev); wait_save(), ExpectDiscard(wxID_YES));
     EXPECT_EQ(slurp(p), "edited bytes");
     EXPECT_TRUE(frame->filepath.empty());
 
@@ -252,6 +256,7 @@ TEST_F(OpenCloseTest, ExitAsksAndKeepsTheWindowOnCancelOrFailedSave) {
     std::string before = slurp(p);
     sounds.alerts.clear();
     wxTEST_DIALOG(EXPECT_FALSE(frame->Close()), ExpectDiscard(wxID_YES));
+    wait_save();
     pump_for(50);
     EXPECT_TRUE(frame_alive(frame));
     EXPECT_TRUE(label_text(frame->lbl_status).starts_with("Greška pri čuvanju: ")) << label_text(frame->lbl_status);
@@ -265,9 +270,9 @@ TEST_F(OpenCloseTest, ExitAsksAndKeepsTheWindowOnCancelOrFailedSave) {
     // The same failure cancels an open and a close.
     ::chmod(p.c_str(), 0444);
     wxCommandEvent ev;
-    wxTEST_DIALOG(frame->on_close_file(ev), ExpectDiscard(wxID_YES));
+    wxTEST_DIALOG(frame->on_close_file(ev); wait_save(), ExpectDiscard(wxID_YES));
     EXPECT_EQ(frame->filepath, work);
-    wxTEST_DIALOG(frame->on_open(ev), ExpectDiscard(wxID_YES));
+    wxTEST_DIALOG(frame->on_open(ev); wait_save(), ExpectDiscard(wxID_YES));
     EXPECT_EQ(frame->filepath, work);
     ::chmod(p.c_str(), 0644);
 }

@@ -4,8 +4,16 @@
 #include "app/wx_text.hpp"
 #include "editing/edit_support.hpp"
 #include "support/dialogs.hpp"
+#include "support/gate.hpp"
 
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+#include <cerrno>
 
 using namespace edit_support;
 
@@ -17,6 +25,32 @@ protected:
         FrameTest::SetUp();
         dir = scratch_dir("save");
     }
+    void TearDown() override {
+        gate.release();
+        MainFrame::_cuvanje_korak_za_test = nullptr;
+        FrameTest::TearDown();
+    }
+    void press(int key, int mods = wxMOD_NONE) {
+        frame->lbl_status->SetLabel("");
+        wxUIActionSimulator sim;
+        sim.Char(key, mods);
+        ASSERT_TRUE(pump_until([&] { return !status_of(*frame).empty(); }, std::chrono::seconds(20)));
+    }
+    void focus() {
+        GtkWidget* widget = GTK_WIDGET(frame->GetHandle());
+        gtk_window_present(GTK_WINDOW(widget));
+        if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+        frame->panel->SetFocus();
+        pump_for(150);
+    }
+    // The names in the test's folder.
+    std::vector<std::string> names_in_dir() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    Gate gate;
     bool wait_status(const std::string& text) {
         bool ok = pump_until([&] { return status_of(*frame) == text; }, std::chrono::seconds(120));
         if (!ok) ADD_FAILURE() << "status is \"" << status_of(*frame) << "\", waited for \"" << text << "\"";
@@ -51,7 +85,7 @@ TEST_F(SaveTest, SaveWritesTheOpenedFileOnlyWhenChanged) {
     frame->marker_in = 10.0;
     sounds.tones.clear();
     frame->on_save(ev);
-    EXPECT_EQ(status_of(*frame), "Izmene sačuvane u originalni fajl: a.mp3");
+    ASSERT_TRUE(wait_status("Izmene sačuvane u originalni fajl: a.mp3"));
     EXPECT_EQ(sounds.tones, (std::vector<std::pair<int, int>>{{1000, 200}}));
     EXPECT_FALSE(frame->modified);
     EXPECT_TRUE(bytes_of(a) == bytes_of(frame->filepath));
@@ -67,7 +101,7 @@ TEST_F(SaveTest, SaveAsSameFormatCopiesTheWholeWorkingFile) {
     testing_support::load_and_wait(frame, a.string());
     frame->marker_in = 1.0;  // not used by a same-format save
     save_as(dir / "b.MP3");
-    EXPECT_EQ(status_of(*frame), "Sačuvano kao: b.MP3");
+    ASSERT_TRUE(wait_status("Sačuvano kao: b.MP3"));
     EXPECT_TRUE(bytes_of(dir / "b.MP3") == bytes_of(frame->filepath));
     EXPECT_FALSE(frame->modified);
     EXPECT_EQ(frame->marker_in, 1.0);
@@ -122,4 +156,85 @@ TEST_F(SaveTest, ExportOfTheSelectionToAnotherFormat) {
     EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
     EXPECT_FALSE(fs::exists(dir / "noext"));
     EXPECT_FALSE(fs::exists(dir / "noext.tmp"));
+}
+
+TEST_F(SaveTest, TheWindowAnswersWhileASaveCopiesAndOtherWorkWaits) {
+    fs::path a = make_tones(dir, "a.wav", false, 20);
+    const std::string opened = bytes_of(a);
+    testing_support::load_and_wait(frame, a.string());
+    frame->marker_in = 2.0;
+    frame->marker_out = 5.0;
+    frame->on_delete_seg(ev);
+    ASSERT_TRUE(wait_status("Segment obrisan. Izmene primenjene."));
+    const std::string edited = bytes_of(frame->filepath);
+    const size_t undo_entries = frame->_undo_stek.size();
+
+    MainFrame::_cuvanje_korak_za_test = [this](std::uint64_t copied, std::uint64_t) {
+        return copied == 0 && !gate.was_reached() ? gate.wait() : 0;
+    };
+    focus();
+    wxUIActionSimulator().Char('S', wxMOD_CONTROL);
+    ASSERT_TRUE(pump_until([&] { return gate.was_reached(); }, std::chrono::seconds(20)));
+    // The copy is held: the window still runs posted calls and shows the save.
+    bool answered = false;
+    wxTheApp->CallAfter([&] { answered = true; });
+    EXPECT_TRUE(pump_until([&] { return answered; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(frame->cuvanje_u_toku());
+    EXPECT_EQ(label_text(frame->lbl_progress), "Čuvanje datoteke…");
+    EXPECT_TRUE(bytes_of(a) == opened);
+
+    // An edit, an undo, a second save and the exit wait for it.
+    frame->marker_in = 1.0;
+    frame->marker_out = 3.0;
+    for (auto [key, mods] : {std::pair{int(WXK_DELETE), int(wxMOD_NONE)}, std::pair{int('Z'), int(wxMOD_CONTROL)},
+                             std::pair{int('S'), int(wxMOD_CONTROL)}}) {
+        SCOPED_TRACE(key);
+        press(key, mods);
+        EXPECT_EQ(status_of(*frame), "Sačekajte da se završi obrada u toku.");
+    }
+    frame->lbl_status->SetLabel("");
+    EXPECT_FALSE(frame->Close());
+    EXPECT_EQ(status_of(*frame), "Sačekajte da se završi obrada u toku.");
+    EXPECT_EQ(frame->_undo_stek.size(), undo_entries);
+    EXPECT_TRUE(bytes_of(frame->filepath) == edited);
+    EXPECT_TRUE(frame->modified);
+
+    sounds.tones.clear();
+    gate.release();
+    ASSERT_TRUE(wait_status("Izmene sačuvane u originalni fajl: a.wav"));
+    EXPECT_EQ(sounds.tones, (std::vector<std::pair<int, int>>{{1000, 200}}));
+    EXPECT_TRUE(bytes_of(a) == edited);
+    EXPECT_FALSE(frame->modified);
+    EXPECT_FALSE(frame->cuvanje_u_toku());
+    EXPECT_FALSE(frame->_obrada_u_toku);
+    EXPECT_EQ(label_text(frame->lbl_progress), "");
+    EXPECT_EQ(ucitaj_config().get("Markeri", "filepath"), a.string());
+    EXPECT_EQ(names_in_dir(), std::vector<std::string>{"a.wav"});
+}
+
+TEST_F(SaveTest, AFailedSaveKeepsTheOpenedFileAndLeavesNoTemporaryFile) {
+    fs::path a = make_media(dir, "a.wav", {"sine=frequency=440:duration=1"});
+    const std::string opened = bytes_of(a);
+    testing_support::load_and_wait(frame, a.string());
+    ASSERT_TRUE(platform::write_file_atomic(frame->filepath, "edited bytes"));
+    frame->modified = true;
+
+    // A write-protected opened file, then a read error half-way through the copy.
+    ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
+    frame->on_save(ev);
+    ASSERT_TRUE(pump_until([&] { return !frame->cuvanje_u_toku(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(status_of(*frame), "Greška pri čuvanju: " + platform::errno_text(EACCES));
+    ASSERT_EQ(::chmod(a.c_str(), 0644), 0);
+    MainFrame::_cuvanje_korak_za_test = [](std::uint64_t copied, std::uint64_t total) {
+        return copied > 0 && copied == total ? EIO : 0;
+    };
+    frame->on_save(ev);
+    ASSERT_TRUE(pump_until([&] { return !frame->cuvanje_u_toku(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(status_of(*frame), "Greška pri čuvanju: " + platform::errno_text(EIO));
+
+    EXPECT_TRUE(bytes_of(a) == opened);
+    EXPECT_TRUE(frame->modified);
+    EXPECT_FALSE(frame->_obrada_u_toku);
+    EXPECT_EQ(names_in_dir(), std::vector<std::string>{"a.wav"});
+    EXPECT_EQ(bytes_of(frame->filepath), "edited bytes");
 }

@@ -72,7 +72,7 @@ TEST_F(EditKeysTest, MarkDeleteUndoRedoSaveByKeys) {
         EXPECT_TRUE(bytes_of(media) == opened) << "only a save writes the opened file";
 
         press('S', wxMOD_CONTROL);
-        EXPECT_EQ(status_of(*frame), "Izmene sačuvane u originalni fajl: " + name);
+        ASSERT_TRUE(wait_status("Izmene sačuvane u originalni fajl: " + name));
         EXPECT_TRUE(bytes_of(media) == after);
         EXPECT_EQ(ucitaj_config().get("Markeri", "filepath"), media.string());
         EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});

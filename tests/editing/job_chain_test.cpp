@@ -6,6 +6,7 @@
 #include "editing/job_chain.hpp"
 #include "media/job_runner.hpp"
 #include "support/dialogs.hpp"
+#include "support/gate.hpp"
 
 using namespace edit_support;
 
@@ -19,12 +20,17 @@ protected:
         testing_support::load_and_wait(frame, make_tones(dir, "t.wav", false, 20).string());
         ASSERT_FALSE(frame->filepath.empty());
     }
+    void TearDown() override {
+        gate.release();
+        FrameTest::TearDown();
+    }
     std::string fresh(const std::string& ext) { return platform::fresh_temp_path(ext).string(); }
     editing::Args sine(double from, double len, const std::string& out) {
         return {"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=" + std::to_string(len), "-ss",
                 std::to_string(from), out};
     }
     fs::path dir;
+    Gate gate;
 };
 
 }  // namespace
@@ -109,6 +115,40 @@ TEST_F(JobChainTest, AResultForAnEarlierDocumentIsDropped) {
     EXPECT_FALSE(done);
     EXPECT_TRUE(bytes_of(frame->filepath) == other);
     EXPECT_FALSE(fs::exists(r));
+}
+
+TEST_F(JobChainTest, ADocumentSwitchedDuringTheCheckKeepsTheNewOneAndLeavesNoFile) {
+    const std::string r = fresh(".wav");
+    const std::string old_work = frame->filepath;
+    editing::Chain chain;
+    chain.steps.push_back({sine(0, 2, r), {}, std::nullopt});
+    chain.result = r;
+    chain.check = [this]() -> std::optional<std::string> {
+        gate.wait();
+        return std::nullopt;
+    };
+    bool done = false, failed = false;
+    chain.done = [&](const std::string&) { done = true; };
+    chain.failed = [&] { failed = true; };
+    frame->_pokreni_lanac(std::move(chain));
+    ASSERT_TRUE(pump_until([&] { return gate.was_reached(); }));
+    // The old document's working copy is deleted in the background before
+    // the held result reaches its place.
+    frame->_obrada_u_toku = false;
+    wxCommandEvent ev;
+    frame->on_close_file(ev);
+    ASSERT_TRUE(pump_until([&] { return !fs::exists(old_work); }, std::chrono::seconds(10)));
+    testing_support::load_and_wait(frame, make_tones(dir, "other.wav", false, 20).string());
+    const std::string other = bytes_of(frame->filepath);
+    gate.release();
+    // Renamed where the old working copy was, then removed from there.
+    ASSERT_TRUE(pump_until([&] { return !fs::exists(r) && !fs::exists(old_work); }, std::chrono::seconds(20)));
+    pump_for(200);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(frame->_obrada_u_toku);
+    EXPECT_TRUE(bytes_of(frame->filepath) == other);
+    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
 }
 
 TEST_F(JobChainTest, ASideJobRunsBesideTheNextStepsAndTheJoinWaitsForIt) {

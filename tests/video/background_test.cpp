@@ -109,6 +109,7 @@ TEST_F(BackgroundTest, SavingNeverPutsMp4DataUnderTheSoundFilesName) {
     ASSERT_EQ(fs::path(frame->filepath).extension(), ".mp4");
     const fs::path dest = dir / "song.mp4";
     wxTEST_DIALOG(frame->on_save(ev), ExpectFileDialog(wxs(dest.string())));
+    ASSERT_TRUE(pump_until([&] { return !frame->cuvanje_u_toku(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(bytes_of(src) == original);
     EXPECT_TRUE(bytes_of(dest) == bytes_of(frame->filepath));
     EXPECT_EQ(status_of(*frame), "Sačuvano kao: song.mp4");
