@@ -239,18 +239,25 @@ std::optional<SoundSplice> sound_splice(const std::vector<AudioPacket>& packets,
     const double frame = AAC_FRAME / rate;
     const auto& first = plan.audio.front();
     if (std::abs(first.start - plan.start) > 1e-6 || std::isinf(first.end)) return std::nullopt;
-    // Whole frames, one after another (the last may be short).
-    for (size_t i = 0; i + 1 < packets.size(); ++i)
-        if (packets[i].duration != AAC_FRAME || packets[i + 1].pts != packets[i].pts + AAC_FRAME)
-            return std::nullopt;
     const double track_start = static_cast<double>(packets.front().pts) / rate;
-    // The last packet edge at or before the first cut (sound time 0 is the
-    // first sample the decoder keeps, so edges before 0 do not count).
-    const double cut = first.end;
-    const long long k = static_cast<long long>(std::floor((cut - track_start) / frame + 1e-9));
-    const double edge = track_start + static_cast<double>(k) * frame;
-    const double lead_from = edge - LEAD_PACKETS * frame;
-    if (k <= LEAD_PACKETS || lead_from < std::max(track_start, 0.0) - 1e-9) return std::nullopt;
+    for (size_t i = 0; i + 1 < packets.size(); ++i)
+        if (packets[i + 1].pts <= packets[i].pts) return std::nullopt;
+    // The splice is at the start of the last packet that starts at or
+    // before the first cut. The packets before it are copied as they are
+    // (joined recordings may have a seam of their own there); the lead-in
+    // the encoder reads must be whole frames, one after another, of sound
+    // the decoder keeps (at or after 0).
+    const long long cut = static_cast<long long>(std::floor(first.end * rate + 1e-6));
+    size_t j = static_cast<size_t>(std::upper_bound(packets.begin(), packets.end(), cut,
+                                                    [](long long x, const AudioPacket& p) { return x < p.pts; }) -
+                                   packets.begin());
+    if (j == 0) return std::nullopt;
+    --j;
+    if (j < static_cast<size_t>(LEAD_PACKETS) || packets[j - LEAD_PACKETS].pts < 0) return std::nullopt;
+    for (size_t i = j - LEAD_PACKETS; i < j; ++i)
+        if (packets[i].duration != AAC_FRAME || packets[i + 1].pts != packets[i].pts + AAC_FRAME) return std::nullopt;
+    const double edge = static_cast<double>(packets[j].pts) / rate;
+    const double lead_from = static_cast<double>(packets[j - LEAD_PACKETS].pts) / rate;
     SoundSplice s;
     s.copy_until = edge;
     s.encode_from = lead_from;
