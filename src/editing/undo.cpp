@@ -87,7 +87,6 @@ UndoEntry MainFrame::_primeni_stavku(const UndoEntry& stavka) {
     greske = stavka.greske;
     oznake = stavka.oznake;
     duration = stavka.duration;
-    if (!duration || *duration == 0.0) duration = ffprobe_duration(filepath);
     return trenutno;
 }
 
@@ -119,6 +118,8 @@ static void undo_redo(MainFrame& f, Smer smer) {
         f._status(fmt(undo ? t("Poništeno: {0}") : t("Vraćeno: {0}"), stavka.opis));
         f._osvezi_undo_meni();
         f._pripremi_kvalitet();
+        // An entry without a length (rare) has it read off the window's thread.
+        if (!f.duration || *f.duration == 0.0) f._osvezi_trajanje({}, std::nullopt);
     } catch (const std::exception& e) {
         f._status(fmt(undo ? t("Greška pri poništavanju: {0}") : t("Greška pri vraćanju: {0}"), e.what()), true,
                   "greska");

@@ -275,3 +275,19 @@ TEST_F(EditTest, UndoHistoryOfMarkers) {
     EXPECT_EQ(status_of(*frame), "Početni marker mora biti pre završnog.");
     EXPECT_FALSE(frame->_check_markers_ili_sve());
 }
+
+// A step whose length was never known has it read off the window's thread:
+// the undo answers at once and the length follows.
+TEST_F(EditTest, UndoOfAStepWithoutALengthReadsItInTheBackground) {
+    open(make_tones(dir, "t.mp3", false));
+    mark(10.0, 20.0);
+    frame->on_delete_seg(ev);
+    ASSERT_TRUE(wait_status("Segment obrisan. Izmene primenjene."));
+    ASSERT_FALSE(frame->_undo_stek.empty());
+    frame->_undo_stek.back().duration.reset();
+    frame->on_undo(ev);
+    EXPECT_EQ(status_of(*frame), "Poništeno: Brisanje segmenta");
+    EXPECT_TRUE(frame->_obrada_u_toku) << "the length is still being read";
+    ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(30)));
+    EXPECT_NEAR(dur(), 30.0, 0.15);
+}
