@@ -329,6 +329,7 @@ void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log
         opts.in = platform::Stdio::null;
         opts.out = platform::Stdio::null;
         opts.err = platform::Stdio::pipe;
+        opts.nice = 10;
         std::string error;
         std::shared_ptr<platform::ChildProcess> proc;
         bool killed = false;

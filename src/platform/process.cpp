@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,7 @@ struct LaunchPlan {
     char** envp = nullptr;
     int fd[3] = {kInherit, kInherit, kInherit};  // a descriptor for 0/1/2, kDevNull or kInherit
     const char* cwd = nullptr;
+    int nice = 0;
 };
 
 [[noreturn]] void child_fail(int report_fd, int err) {
@@ -119,6 +121,8 @@ struct LaunchPlan {
         }
     }
     if (plan.cwd && ::chdir(plan.cwd) != 0) child_fail(report_fd, errno);
+    // A lower priority is a courtesy: a failure leaves the child as it is.
+    if (plan.nice != 0) ::setpriority(PRIO_PROCESS, 0, ::getpriority(PRIO_PROCESS, 0) + plan.nice);
     // The editor ignores SIGPIPE and the launcher blocks every signal; the
     // program gets the defaults.
     struct sigaction dfl {};
@@ -311,6 +315,7 @@ static bool spawn_impl(const std::vector<std::string>& argv, const SpawnOptions&
         }
     }
     if (!options.cwd.empty()) plan.cwd = options.cwd.c_str();
+    plan.nice = options.nice;
 
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

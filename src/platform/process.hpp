@@ -45,6 +45,10 @@ struct SpawnOptions {
     std::vector<std::pair<std::string, std::string>> env;
     // Working directory of the child; empty keeps the editor's.
     std::filesystem::path cwd;
+    // Added to the child's nice value: long media jobs yield the CPU to the
+    // window and the screen reader, which must keep talking meanwhile (on an
+    // otherwise idle machine the job runs as fast as before).
+    int nice = 0;
 };
 
 // The full path of an executable named `name`: a name with a "/" is taken as

@@ -5,7 +5,13 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 #include "app/main_frame.hpp"
 #include "i18n/catalogue.hpp"
@@ -199,6 +205,38 @@ TEST_F(JobRunnerTest, ProcessedLinesWithoutProgressCallback) {
     // The log order: command line, progress, message lines.
     EXPECT_EQ(r.log.front().rfind("FFmpeg: ", 0), 0u);
     EXPECT_EQ(r.events.back(), "done");
+}
+
+// Jobs take both cores for seconds: they run at a lower priority, so that
+// the window and the screen reader keep answering meanwhile.
+TEST_F(JobRunnerTest, JobsYieldTheProcessorToTheWindow) {
+    auto in = make_media(media, "in.wav", {"sine=frequency=440:duration=2"});
+    JobRecord r;
+    run_ffmpeg({"-y", "-re", "-i", in.string(), "-f", "null", "-"}, r.done(), r.logger(), 2.0);
+    // The job's ffmpeg: a child of this process; its nice value is the 19th
+    // field of its stat line.
+    auto job_nice = []() -> std::optional<int> {
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            std::ifstream in(e.path() / "stat");
+            std::string line;
+            if (!std::getline(in, line)) continue;
+            const size_t close = line.rfind(") ");
+            if (close == std::string::npos || line.substr(0, close).find("(ffmpeg") == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 2));
+            std::vector<std::string> f;
+            for (std::string x; rest >> x;) f.push_back(x);
+            if (f.size() > 16 && std::atoi(f[1].c_str()) == getpid()) return std::atoi(f[16].c_str());
+        }
+        return std::nullopt;
+    };
+    std::optional<int> seen;
+    for (int i = 0; i < 100 && !seen; ++i) {
+        seen = job_nice();
+        if (!seen) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(r.wait());
+    ASSERT_TRUE(seen) << "the job's ffmpeg was not found";
+    EXPECT_EQ(*seen, std::min(getpriority(PRIO_PROCESS, 0) + 10, 19));
 }
 
 TEST_F(JobRunnerTest, FailingJobsEndWithTheirCode) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -103,6 +104,24 @@ TEST(Process, ExtraEnvironmentAndNullStreams) {
     EXPECT_EQ(out, "zdravo");
     EXPECT_EQ(p->wait(), 0);
     EXPECT_EQ(std::getenv("KV_TEST_VAR"), nullptr);
+}
+
+TEST(Process, AChildAskedToYieldRunsAtALowerPriority) {
+    // The child reports its own nice value (the 19th field of its stat line).
+    auto nice_of_child = [](int add) {
+        SpawnOptions o;
+        o.out = Stdio::pipe;
+        o.nice = add;
+        auto p = ChildProcess::spawn({"sh", "-c", "cut -d' ' -f19 /proc/self/stat"}, o);
+        std::string out;
+        if (!p || !p->read_to_end(&out, nullptr, 10s)) return -100;
+        p->wait();
+        return std::atoi(out.c_str());
+    };
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, 0);
+    EXPECT_EQ(nice_of_child(0), own);
+    EXPECT_EQ(nice_of_child(10), std::min(own + 10, 19));
 }
 
 TEST(Process, PipeEndsAreNotInheritedByOtherChildren) {
