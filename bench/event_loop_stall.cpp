@@ -1,8 +1,9 @@
 // How long the window stops answering while a real MainFrame opens a large
 // MP4 (2 GB by default: a short clip looped by stream copy), deletes 10 s,
-// saves over the opened file (the bench's own generated copy) and undoes. A timer on the GUI thread ticks every 5 ms inside a real event
-// loop; the longest gap between two ticks is the longest stall (a screen
-// reader is silent for that long). Needs a display:
+// saves over the opened file (the bench's own generated copy) and undoes.
+// A timer on the GUI thread ticks every 5 ms inside a real event loop; the
+// longest gap between two ticks is the longest stall (a screen reader is
+// silent for that long). Needs a display:
 //   cmake --build <dir> --target bench_event_loop_stall
 //   xvfb-run -a <dir>/bench_event_loop_stall [size in MB, default 2048]
 #include <wx/app.h>
