@@ -18,6 +18,7 @@
 #include "app/wx_text.hpp"
 #include "platform/files.hpp"
 #include "platform/temp_files.hpp"
+#include "support/gate.hpp"
 #include "support/harness.hpp"
 
 using namespace testing_support;
@@ -26,30 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool frame_alive(MainFrame* f) { return wxTopLevelWindows.Find(f) != nullptr; }
-
-// Holds the copying thread at its first step until opened.
-struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    bool reached = false;
-    bool open = false;
-    int wait() {
-        std::unique_lock lock(m);
-        reached = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return open; });
-        return 0;
-    }
-    void release() {
-        std::lock_guard lock(m);
-        open = true;
-        cv.notify_all();
-    }
-    bool was_reached() {
-        std::lock_guard lock(m);
-        return reached;
-    }
-};
 
 class OpenInBackground : public FrameTest {
 protected:
