@@ -180,8 +180,12 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
         std::vector<int> index;
         const std::vector<std::string> sources = sources_of(stretches, index);
         std::vector<Probe> probes;
-        // A paste joins sounds of several files: those are encoded again.
-        for (const auto& s : sources) probes.push_back(probe_video(ff, probe_exe, s, ext, sources.size() == 1));
+        // The sound is copied only up to a first cut that follows kept sound
+        // from the start; a paste joins sounds of several files, which are
+        // encoded again. Elsewhere taking the track out would be read for
+        // nothing.
+        const bool copy_sound = sources.size() == 1 && stretches.size() > 1 && stretches.front().start <= 0.0;
+        for (const auto& s : sources) probes.push_back(probe_video(ff, probe_exe, s, ext, copy_sound));
         platform::post_to_gui(owner, [fp, gen, held, stretches, result, replaces, one_pass, done, ext, audio_codec,
                                       ff, probe_exe, index, sources, probes = std::move(probes)] {
             std::vector<std::string> izdvojeno;

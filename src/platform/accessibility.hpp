@@ -18,13 +18,13 @@ void set_accessible_description(wxWindow* w, const std::string& description);
 // is what holds the focus and what the screen reader names.
 void set_inner_accessible_name(wxWindow* w, const std::string& name);
 std::string accessible_name(wxWindow* w);
+std::string accessible_description(wxWindow* w);
 
 // Changes the title on the screen of a window whose accessible name is set
 // apart from it. GTK announces every title change as a change of the
 // window's name even when that name stays the same, and Orca then says the
 // name again after whatever the program said.
 void set_title_keeping_name(wxWindow* window, const std::string& title);
-std::string accessible_description(wxWindow* w);
 
 // Makes `text` reach the screen reader once, also when the same text comes
 // again: it becomes the accessible description of `panel` (where the focus

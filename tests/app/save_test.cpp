@@ -6,7 +6,6 @@
 #include "support/dialogs.hpp"
 #include "support/gate.hpp"
 
-#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -35,13 +34,6 @@ protected:
         wxUIActionSimulator sim;
         sim.Char(key, mods);
         ASSERT_TRUE(pump_until([&] { return !status_of(*frame).empty(); }, std::chrono::seconds(20)));
-    }
-    void focus() {
-        GtkWidget* widget = GTK_WIDGET(frame->GetHandle());
-        gtk_window_present(GTK_WINDOW(widget));
-        if (GdkWindow* gw = gtk_widget_get_window(widget)) gdk_window_focus(gw, GDK_CURRENT_TIME);
-        frame->panel->SetFocus();
-        pump_for(150);
     }
     // The names in the test's folder.
     std::vector<std::string> names_in_dir() {
@@ -172,7 +164,7 @@ TEST_F(SaveTest, TheWindowAnswersWhileASaveCopiesAndOtherWorkWaits) {
     MainFrame::_cuvanje_korak_za_test = [this](std::uint64_t copied, std::uint64_t) {
         return copied == 0 && !gate.was_reached() ? gate.wait() : 0;
     };
-    focus();
+    focus_frame(frame);
     wxUIActionSimulator().Char('S', wxMOD_CONTROL);
     ASSERT_TRUE(pump_until([&] { return gate.was_reached(); }, std::chrono::seconds(20)));
     // The copy is held: the window still runs posted calls and shows the save.
