@@ -101,6 +101,7 @@ struct LanacStanje {
     int sporedni = 0;
     std::optional<std::string> sporedni_pao;
     std::optional<std::string> ceka;
+    bool ceka_mesto = false;  // it waits for a place among the side jobs only
 };
 
 // Starts writing the result to disk without waiting for it. The file system
@@ -173,14 +174,18 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
         auto self = korak_slab.lock();
         while (s->next < s->c.steps.size()) {
             const editing::ChainStep& step = s->c.steps[s->next];
-            if (step.after_side_jobs) {
-                if (s->sporedni_pao) {
+            if (step.after_side_jobs || step.side_job) {
+                // A side job failed: the chain ends once none runs any more,
+                // so nothing writes a file after the chain's files are gone.
+                if (s->sporedni_pao && s->sporedni == 0) {
                     const std::string err = *s->sporedni_pao;
                     neuspeh(poslednja_poruka(err), [this, err] { _ffmpeg_error(err); });
                     return;
                 }
-                if (s->sporedni > 0) {
-                    s->ceka = prev_err;  // the last side job to end goes on from here
+                const bool all = s->sporedni_pao || step.after_side_jobs;
+                if (all ? s->sporedni > 0 : s->sporedni >= editing::MAX_SIDE_JOBS) {
+                    s->ceka = prev_err;  // a side job that ends goes on from here
+                    s->ceka_mesto = !all;
                     return;
                 }
             }
@@ -201,9 +206,11 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
                     [this, s, self, prekini](int rc, const std::string& err) {
                         --s->sporedni;
                         if (rc != 0 && !s->sporedni_pao) s->sporedni_pao = err;
-                        if (s->gotov || s->sporedni > 0 || !s->ceka) return;
+                        if (s->gotov || !s->ceka) return;
+                        if (s->sporedni > 0 && (!s->ceka_mesto || s->sporedni_pao)) return;
                         std::string resume = *s->ceka;
                         s->ceka.reset();
+                        s->ceka_mesto = false;
                         if (s->generacija != _generacija) {
                             prekini();
                             return;

@@ -27,9 +27,13 @@ struct ChainStep {
     std::optional<double> length;   // expected media seconds, for progress
     // Runs beside the steps that follow it (no progress of its own), so two
     // cores share the work; a step marked `after_side_jobs` waits for it.
+    // At most MAX_SIDE_JOBS run at once; the next one waits for a place.
     bool side_job = false;
     bool after_side_jobs = false;
 };
+
+// Two cores: an encode on each and a copy that mostly waits for the disk.
+constexpr int MAX_SIDE_JOBS = 3;
 
 struct Chain {
     std::vector<ChainStep> steps;

@@ -197,7 +197,7 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
                 if (held) fp->_obrada_u_toku = false;
                 return;
             }
-            const editing::SmartPlan plan = plan_stretches(stretches, index, probes, ext);
+            editing::SmartPlan plan = plan_stretches(stretches, index, probes, ext);
             if (plan.refusal) {
                 platform::remove_soon({izdvojeno.begin(), izdvojeno.end()});
                 fp->_log_ui(fmt(t("Obrada cele slike ({0})."), *plan.refusal));
@@ -207,15 +207,35 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
             const editing::VideoSource v = *probes.front().source;
             editing::Chain lanac;
             lanac.temp_files.insert(lanac.temp_files.end(), izdvojeno.begin(), izdvojeno.end());
-            // The sound up to the first cut is copied where its packets
-            // allow it; the rest is encoded beside the picture's pieces (two
-            // cores share the edit).
+            // The sound is copied where its packets allow it, with short
+            // bridges encoded at the cuts; else it is copied up to the first
+            // cut and encoded from there; else encoded whole. Encodes run
+            // beside the picture's pieces (two cores share the edit).
+            std::optional<editing::SoundCopy> kopija;
             std::optional<editing::SoundSplice> splice;
-            if (v.has_audio && probes.front().audio_file)
-                splice = editing::sound_splice(probes.front().audio_packets, v.audio_time_base, plan);
+            if (v.has_audio && probes.front().audio_file) {
+                const auto [frame, excess] = editing::frame_and_excess(probes.front().packets);
+                kopija = editing::sound_copy(probes.front().audio_packets, v.audio_time_base, plan, frame, excess);
+                if (kopija)
+                    editing::apply_holds(plan, kopija->holds);
+                else
+                    splice = editing::sound_splice(probes.front().audio_packets, v.audio_time_base, plan);
+            }
             std::optional<std::string> zvuk;
             std::optional<std::string> lista_zvuka;
-            if (v.has_audio && !plan.audio.empty()) {
+            std::vector<std::string> mostovi;
+            if (kopija) {
+                for (size_t i = 0; i < kopija->bridges.size(); ++i) {
+                    mostovi.push_back(platform::fresh_temp_path(".m4a").string());
+                    lanac.temp_files.push_back(mostovi.back());
+                }
+                editing::ChainStep step{
+                    editing::sound_bridges_args(sources.front(), kopija->bridges, audio_codec, mostovi), {}, {}};
+                step.side_job = true;
+                lanac.steps.push_back(step);
+                lista_zvuka = platform::fresh_temp_path(".txt").string();
+                lanac.temp_files.push_back(*lista_zvuka);
+            } else if (v.has_audio && !plan.audio.empty()) {
                 zvuk = platform::fresh_temp_path(".m4a").string();
                 const auto audio = splice ? editing::encoded_sound(*splice, plan.audio) : plan.audio;
                 editing::ChainStep step{editing::smart_audio_args(sources, audio, audio_codec, *zvuk), {}, {}};
@@ -234,21 +254,29 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
                                                                   piece, paths.back()),
                                         {},
                                         piece.length};
-                // A copy mostly moves bytes: it runs beside the encodes.
-                step.side_job = piece.copy;
+                // The pieces run beside each other: a copy mostly moves
+                // bytes, and the encodes at the cuts are short.
+                step.side_job = true;
                 lanac.steps.push_back(step);
                 lanac.temp_files.push_back(paths.back());
             }
             const std::string list = platform::fresh_temp_path(".txt").string();
             lanac.temp_files.push_back(list);
             editing::ChainStep join{{},
-                                    [paths, plan, list, zvuk, splice, lista_zvuka, izvor_zvuka = probes.front().audio_file,
-                                     v, ext, result](const std::string&, editing::Args& args, std::string& why) {
+                                    [paths, plan, list, zvuk, splice, kopija, mostovi, lista_zvuka,
+                                     izvor_zvuka = probes.front().audio_file, v, ext,
+                                     result](const std::string&, editing::Args& args, std::string& why) {
                                         if (!write_concat_entries(list, editing::smart_piece_entries(paths, plan),
                                                                   &why))
                                             return false;
                                         editing::Args sound;
-                                        if (splice && zvuk && izvor_zvuka) {
+                                        if (kopija && izvor_zvuka) {
+                                            if (!write_concat_entries(
+                                                    *lista_zvuka,
+                                                    editing::sound_copy_entries(*kopija, *izvor_zvuka, mostovi), &why))
+                                                return false;
+                                            sound = editing::sound_list_input(kopija->offset, *lista_zvuka);
+                                        } else if (splice && zvuk && izvor_zvuka) {
                                             if (!write_concat_entries(
                                                     *lista_zvuka,
                                                     editing::sound_splice_entries(*splice, *izvor_zvuka, *zvuk), &why))
@@ -272,9 +300,11 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
                 if (replaces) fp->_obrada_u_toku = true;
                 one_pass();
             };
-            lanac.done = [fp, plan, done, copied_sound = splice.has_value()](const std::string&) {
+            lanac.done = [fp, plan, done, copied_sound = splice.has_value(),
+                          bridged = kopija.has_value()](const std::string&) {
                 fp->_log_ui(fmt(t("Pametni rez: kopirano {0}, ponovo kodirano {1}."), seconds_to_hms(plan.copied),
                                 seconds_to_hms(plan.encoded)));
+                if (bridged) fp->_log_ui(t("Zvuk je kopiran bez ponovnog kodiranja, osim kratkih prelaza na rezovima."));
                 if (copied_sound) fp->_log_ui(t("Zvuk do prvog reza je kopiran bez ponovnog kodiranja."));
                 done(plan.length);
             };

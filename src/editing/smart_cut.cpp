@@ -275,11 +275,196 @@ std::vector<ConcatEntry> sound_splice_entries(const SoundSplice& s, const std::s
             {encoded, up_us(s.skip), std::nullopt, std::nullopt}};
 }
 
-Args sound_splice_input(const SoundSplice& s, const std::string& list) {
+Args sound_list_input(double offset, const std::string& list) {
     Args a;
-    if (std::abs(s.offset) > 5e-7) append(a, {"-itsoffset", sec(s.offset)});
+    if (std::abs(offset) > 5e-7) append(a, {"-itsoffset", sec(offset)});
     append(a, {"-f", "concat", "-safe", "0", "-i", list});
     return a;
+}
+
+Args sound_splice_input(const SoundSplice& s, const std::string& list) { return sound_list_input(s.offset, list); }
+
+std::optional<SoundCopy> sound_copy(const std::vector<AudioPacket>& packets, const std::string& time_base,
+                                    const SmartPlan& plan, double frame, double excess) {
+    if (time_base.rfind("1/", 0) != 0 || packets.size() < 2 || plan.audio.size() < 2 || frame <= 0)
+        return std::nullopt;
+    double rate = 0;
+    try {
+        rate = std::stod(time_base.substr(2));
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (rate <= 0) return std::nullopt;
+    for (const auto& a : plan.audio)
+        if (a.source != 0) return std::nullopt;
+    const auto& first = plan.audio.front();
+    // The copy reads the track from its start and to its end.
+    if (std::abs(first.start - plan.start) > 1e-6 || !std::isinf(plan.audio.back().end)) return std::nullopt;
+    for (size_t i = 0; i + 1 < packets.size(); ++i)
+        if (packets[i + 1].pts <= packets[i].pts) return std::nullopt;
+    const size_t n = packets.size();
+    // Whole frames, one after another, from packet i for `count` packets.
+    auto whole = [&](size_t i, size_t count) {
+        if (i + count > n) return false;
+        for (size_t k = i; k < i + count; ++k) {
+            if (packets[k].duration != AAC_FRAME) return false;
+            if (k + 1 < n && k + 1 < i + count && packets[k + 1].pts != packets[k].pts + AAC_FRAME) return false;
+        }
+        return true;
+    };
+    auto sample = [&](double t) { return static_cast<long long>(std::floor(t * rate + 1e-6)); };
+    auto last_at_or_before = [&](long long x) {
+        return static_cast<size_t>(std::upper_bound(packets.begin(), packets.end(), x,
+                                                    [](long long v, const AudioPacket& p) { return v < p.pts; }) -
+                                   packets.begin());  // one past it
+    };
+    auto first_at_or_after = [&](long long x) {
+        return static_cast<size_t>(std::lower_bound(packets.begin(), packets.end(), x,
+                                                    [](const AudioPacket& p, long long v) { return p.pts < v; }) -
+                                   packets.begin());
+    };
+
+    SoundCopy out;
+    out.offset = static_cast<double>(packets.front().pts) / rate - plan.start;
+    // Picture time gained over the source's frames, held at or below half
+    // a packet in all.
+    long long drift = std::llround(excess * rate);
+    // Holds up to three quarters of a frame keep every frame on screen for
+    // at least a quarter of its time.
+    const long long most = static_cast<long long>(std::floor(0.75 * frame * rate));
+    size_t copy_from = 0;  // packet index where the current copy starts
+    out.copies.emplace_back(static_cast<double>(packets.front().pts) / rate, 0.0);
+    for (size_t k = 0; k + 1 < plan.audio.size(); ++k) {
+        const long long a = sample(plan.audio[k].end);
+        const long long b = sample(plan.audio[k + 1].start);
+        // The copy ends at the last packet edge at or before the cut; the
+        // encoder reads its lead-in before that edge.
+        size_t p = last_at_or_before(a);
+        if (p == 0) return std::nullopt;
+        --p;
+        if (p < copy_from + LEAD_PACKETS || packets[p - LEAD_PACKETS].pts < 0 || !whole(p - LEAD_PACKETS, LEAD_PACKETS + 1))
+            return std::nullopt;
+        // The next copy starts at the first edge a packet after the cut, and
+        // the encoder reads a lead-out past it, all inside the next stretch.
+        const size_t e = first_at_or_after(b + AAC_FRAME);
+        if (e + LEAD_PACKETS >= n || !whole(e, LEAD_PACKETS + 1)) return std::nullopt;
+        const long long lead_out_end = packets[e].pts + LEAD_PACKETS * AAC_FRAME;
+        if (!std::isinf(plan.audio[k + 1].end) && lead_out_end > sample(plan.audio[k + 1].end)) return std::nullopt;
+        // The bridge holds whole packets: the sound after the cut starts
+        // `d` samples earlier in the source (later when negative), and the
+        // picture after the cut moves by as much.
+        const long long span = (a - packets[p].pts) + (packets[e].pts - b);
+        const long long lower = span / AAC_FRAME;
+        long long best_d = 0, best_frames = -1;
+        for (long long frames : {lower, lower + 1}) {
+            const long long d = frames * AAC_FRAME - span;
+            // A frame is only ever held longer: a shorter one would fall
+            // between two ticks of a player that shows a steady frame rate.
+            if (frames <= 0 || d < 0 || d > most) continue;
+            if (best_frames < 0 || std::llabs(drift + d) < std::llabs(drift + best_d)) {
+                best_d = d;
+                best_frames = frames;
+            }
+        }
+        if (best_frames < 0) return std::nullopt;
+        drift += best_d;
+        out.copies.back().second = static_cast<double>(packets[p].pts) / rate;
+        SoundBridge br;
+        const double lead_from = static_cast<double>(packets[p - LEAD_PACKETS].pts) / rate;
+        br.parts.emplace_back(lead_from, static_cast<double>(a) / rate);
+        br.parts.emplace_back(static_cast<double>(b - best_d) / rate, static_cast<double>(lead_out_end) / rate);
+        br.keep_from = LEAD_PACKETS * AAC_FRAME / rate;
+        br.keep_to = (LEAD_PACKETS + best_frames) * AAC_FRAME / rate;
+        out.bridges.push_back(br);
+        out.holds.push_back(static_cast<double>(best_d) / rate);
+        out.copies.emplace_back(static_cast<double>(packets[e].pts) / rate, std::numeric_limits<double>::infinity());
+        copy_from = e;
+    }
+    return out;
+}
+
+void apply_holds(SmartPlan& plan, const std::vector<double>& holds) {
+    size_t k = 0;
+    for (auto& p : plan.pieces) {
+        if (!p.ends_range || k >= holds.size()) continue;
+        p.hold = holds[k];
+        plan.length += holds[k];
+        ++k;
+    }
+}
+
+Args sound_bridges_args(const std::string& src, const std::vector<SoundBridge>& bridges, const Args& audio_codec,
+                        const std::vector<std::string>& outs) {
+    Args a{"-y"};
+    // Each part is read from a little before it: the first packet after a
+    // seek decodes without the one before it and is not yet right.
+    constexpr double pre = 0.1;
+    std::string graph;
+    int input = 0;
+    for (size_t i = 0; i < bridges.size(); ++i) {
+        const auto& parts = bridges[i].parts;
+        for (size_t j = 0; j < parts.size(); ++j, ++input) {
+            const double from = std::max(0.0, parts[j].first - pre);
+            if (from > 0) append(a, {"-seek_timestamp", "1", "-ss", sec(from)});
+            append(a, {"-i", src});
+            graph += "[" + std::to_string(input) + ":a:0]atrim=start=" + sec(parts[j].first - from) +
+                     ":end=" + sec(parts[j].second - from) + ",asetpts=PTS-STARTPTS[b" + std::to_string(i) + "_" +
+                     std::to_string(j) + "];";
+        }
+        for (size_t j = 0; j < parts.size(); ++j) graph += "[b" + std::to_string(i) + "_" + std::to_string(j) + "]";
+        graph += "concat=n=" + std::to_string(parts.size()) + ":v=0:a=1[o" + std::to_string(i) + "];";
+    }
+    graph.pop_back();
+    append(a, {"-filter_complex", graph});
+    for (size_t i = 0; i < bridges.size() && i < outs.size(); ++i) {
+        append(a, {"-map", "[o" + std::to_string(i) + "]"});
+        append(a, audio_codec);
+        a.push_back(outs[i]);
+    }
+    return a;
+}
+
+std::vector<ConcatEntry> sound_copy_entries(const SoundCopy& s, const std::string& audio_file,
+                                            const std::vector<std::string>& bridge_files) {
+    std::vector<ConcatEntry> out;
+    for (size_t i = 0; i < s.copies.size(); ++i) {
+        const auto [from, to] = s.copies[i];
+        ConcatEntry c{audio_file, std::nullopt, std::nullopt, std::nullopt};
+        if (i > 0) c.inpoint = up_us(from);
+        if (!std::isinf(to)) c.outpoint = down_us(to);
+        out.push_back(c);
+        if (i < s.bridges.size() && i < bridge_files.size())
+            out.push_back({bridge_files[i], up_us(s.bridges[i].keep_from), down_us(s.bridges[i].keep_to), std::nullopt});
+    }
+    return out;
+}
+
+std::pair<double, double> frame_and_excess(const std::vector<VideoPacket>& packets) {
+    if (packets.size() < 2) return {0.0, 0.0};
+    std::vector<double> t;
+    std::vector<long long> us;
+    for (const auto& p : packets) {
+        t.push_back(p.pts);
+        us.push_back(std::llround(p.duration * 1e6));
+    }
+    std::sort(t.begin(), t.end());
+    std::sort(us.begin(), us.end());
+    // The most common duration.
+    long long best = us.front();
+    size_t best_count = 0;
+    for (size_t i = 0; i < us.size();) {
+        size_t j = i;
+        while (j < us.size() && us[j] == us[i]) ++j;
+        if (j - i > best_count) {
+            best_count = j - i;
+            best = us[i];
+        }
+        i = j;
+    }
+    const double frame = static_cast<double>(best) / 1e6;
+    if (frame <= 0) return {0.0, 0.0};
+    const double span = t.back() + frame - t.front();
+    return {frame, span - frame * static_cast<double>(t.size())};
 }
 
 std::vector<AudioStretch> encoded_sound(const SoundSplice& s, const std::vector<AudioStretch>& audio) {
@@ -398,6 +583,7 @@ SmartPlan plan_smart_cut(const std::vector<VideoPacket>& packets, const std::vec
             add(false, fa, fb);
         }
         plan.audio.push_back({0, t[fa], fb == n ? std::numeric_limits<double>::infinity() : t[fb]});
+        plan.pieces.back().ends_range = true;
     }
     if (plan.pieces.empty()) plan.refusal = "nothing kept";
     return plan;
@@ -431,7 +617,7 @@ Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartP
 std::vector<ConcatEntry> smart_piece_entries(const std::vector<std::string>& paths, const SmartPlan& plan) {
     std::vector<ConcatEntry> out;
     for (size_t i = 0; i < paths.size() && i < plan.pieces.size(); ++i)
-        out.push_back({paths[i], std::nullopt, std::nullopt, plan.pieces[i].length});
+        out.push_back({paths[i], std::nullopt, std::nullopt, plan.pieces[i].length + plan.pieces[i].hold});
     return out;
 }
 
@@ -517,8 +703,8 @@ Args smart_check_args(const std::string& result, const SmartPlan& plan) {
     std::vector<Range> seams;
     double at = 0;
     for (const auto& p : plan.pieces) {
-        if (!p.copy) seams.emplace_back(at + 0.001, at + p.length + 0.5);
-        at += p.length;
+        if (!p.copy) seams.emplace_back(at + 0.001, at + p.length + p.hold + 0.5);
+        at += p.length + p.hold;
     }
     for (const auto& [from, to] : seams) append(a, {"-ss", sec(from), "-t", sec(to - from), "-i", result});
     // The whole container, read without decoding.

@@ -83,6 +83,10 @@ struct SmartPiece {
     double length = 0;       // seconds in the joined timeline
     double seek = 0;         // where ffmpeg starts reading (0: no seek)
     int source = 0;          // which of the joined files it comes from
+    bool ends_range = false;  // the last piece of a kept range
+    // Seconds its last frame stays longer on screen (less when negative):
+    // where the sound is copied, the picture after a cut moves with it.
+    double hold = 0;
 };
 
 // A stretch of sound to keep, on frame times (end: +inf to the end).
@@ -142,6 +146,51 @@ std::vector<ConcatEntry> sound_splice_entries(const SoundSplice& s, const std::s
 Args sound_splice_input(const SoundSplice& s, const std::string& list);
 // The kept sound from the splice on (the first stretch starts at its lead-in).
 std::vector<AudioStretch> encoded_sound(const SoundSplice& s, const std::vector<AudioStretch>& audio);
+
+// The sound of a video copied nearly whole where it is AAC-LC in MP4/MOV:
+// the packets of every kept stretch are copied, and only a short bridge
+// around each cut is encoded again. Copied packets can only follow each
+// other on their own 1024-sample grid, so a bridge is a whole number of
+// packets long and the picture after its cut moves by the difference
+// (`holds`, under a packet: less than a frame). Sound and picture then stay
+// together to the sample after every cut, however many edits follow.
+struct SoundBridge {
+    std::vector<Range> parts;  // source seconds the encoder reads, one after another
+    // What is kept of the encoded bridge, in its own time: the encoder's
+    // lead-in and lead-out are dropped.
+    double keep_from = 0;
+    double keep_to = 0;
+};
+struct SoundCopy {
+    // The copied stretches of the source track, in source seconds: the
+    // first from the track's start, the last to its end.
+    std::vector<Range> copies;
+    std::vector<SoundBridge> bridges;  // one between every two copies
+    std::vector<double> holds;         // seconds, one per cut
+    double offset = 0;                 // as in SoundSplice
+};
+// `frame`: seconds of one picture frame; `excess`: how much the picture's
+// timeline is already longer than its frames (holds of earlier edits),
+// which the holds chosen here bring back towards zero. No value where the
+// stretches are too short for bridges, a cut is too near the end, the
+// packets around a bridge are not whole consecutive frames, or a hold
+// would reach most of a frame.
+std::optional<SoundCopy> sound_copy(const std::vector<AudioPacket>& packets, const std::string& time_base,
+                                    const SmartPlan& plan, double frame, double excess);
+// The holds on the pieces that end each kept range but the last, and the
+// plan's length with them.
+void apply_holds(SmartPlan& plan, const std::vector<double>& holds);
+// One run that encodes every bridge of `src` into `outs` (one file each).
+Args sound_bridges_args(const std::string& src, const std::vector<SoundBridge>& bridges, const Args& audio_codec,
+                        const std::vector<std::string>& outs);
+// The sound's concat entries: copies of `audio_file` and the bridges.
+std::vector<ConcatEntry> sound_copy_entries(const SoundCopy& s, const std::string& audio_file,
+                                            const std::vector<std::string>& bridge_files);
+// The picture's nominal frame (the most common packet duration) and how
+// much longer its timeline is than that many frames.
+std::pair<double, double> frame_and_excess(const std::vector<VideoPacket>& packets);
+// A concat list of sound read with its first packet moved by `offset`.
+Args sound_list_input(double offset, const std::string& list);
 
 // The run that joins the listed pieces with the sound read by `audio_input`
 // (the input's arguments, ending in "-i" and its file; empty: picture only)
