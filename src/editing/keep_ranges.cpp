@@ -214,8 +214,8 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
             std::optional<editing::SoundCopy> kopija;
             std::optional<editing::SoundSplice> splice;
             if (v.has_audio && probes.front().audio_file) {
-                const auto [frame, excess] = editing::frame_and_excess(probes.front().packets);
-                kopija = editing::sound_copy(probes.front().audio_packets, v.audio_time_base, plan, frame, excess);
+                kopija = editing::sound_copy(probes.front().audio_packets, v.audio_time_base, plan,
+                                             editing::nominal_frame(probes.front().packets));
                 if (kopija)
                     editing::apply_holds(plan, kopija->holds);
                 else

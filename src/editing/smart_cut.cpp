@@ -285,7 +285,7 @@ Args sound_list_input(double offset, const std::string& list) {
 Args sound_splice_input(const SoundSplice& s, const std::string& list) { return sound_list_input(s.offset, list); }
 
 std::optional<SoundCopy> sound_copy(const std::vector<AudioPacket>& packets, const std::string& time_base,
-                                    const SmartPlan& plan, double frame, double excess) {
+                                    const SmartPlan& plan, double frame) {
     if (time_base.rfind("1/", 0) != 0 || packets.size() < 2 || plan.audio.size() < 2 || frame <= 0)
         return std::nullopt;
     double rate = 0;
@@ -326,12 +326,10 @@ std::optional<SoundCopy> sound_copy(const std::vector<AudioPacket>& packets, con
 
     SoundCopy out;
     out.offset = static_cast<double>(packets.front().pts) / rate - plan.start;
-    // Picture time gained over the source's frames, held at or below half
-    // a packet in all.
-    long long drift = std::llround(excess * rate);
-    // Holds up to three quarters of a frame keep every frame on screen for
-    // at least a quarter of its time.
+    // Holds of up to three quarters of a frame in all keep the result's
+    // length within a frame of its frames'.
     const long long most = static_cast<long long>(std::floor(0.75 * frame * rate));
+    long long held = 0;    // samples the holds of this edit add up to
     size_t copy_from = 0;  // packet index where the current copy starts
     out.copies.emplace_back(static_cast<double>(packets.front().pts) / rate, 0.0);
     for (size_t k = 0; k + 1 < plan.audio.size(); ++k) {
@@ -351,32 +349,23 @@ std::optional<SoundCopy> sound_copy(const std::vector<AudioPacket>& packets, con
         const long long lead_out_end = packets[e].pts + LEAD_PACKETS * AAC_FRAME;
         if (!std::isinf(plan.audio[k + 1].end) && lead_out_end > sample(plan.audio[k + 1].end)) return std::nullopt;
         // The bridge holds whole packets: the sound after the cut starts
-        // `d` samples earlier in the source (later when negative), and the
-        // picture after the cut moves by as much.
+        // `d` samples earlier in the source, and the picture after the cut
+        // moves by as much. Only ever later: a frame cut short would fall
+        // between two ticks of a player that shows a steady frame rate.
         const long long span = (a - packets[p].pts) + (packets[e].pts - b);
-        const long long lower = span / AAC_FRAME;
-        long long best_d = 0, best_frames = -1;
-        for (long long frames : {lower, lower + 1}) {
-            const long long d = frames * AAC_FRAME - span;
-            // A frame is only ever held longer: a shorter one would fall
-            // between two ticks of a player that shows a steady frame rate.
-            if (frames <= 0 || d < 0 || d > most) continue;
-            if (best_frames < 0 || std::llabs(drift + d) < std::llabs(drift + best_d)) {
-                best_d = d;
-                best_frames = frames;
-            }
-        }
-        if (best_frames < 0) return std::nullopt;
-        drift += best_d;
+        const long long d = (AAC_FRAME - span % AAC_FRAME) % AAC_FRAME;
+        const long long frames = (span + d) / AAC_FRAME;
+        held += d;
+        if (frames <= 0 || held > most) return std::nullopt;
         out.copies.back().second = static_cast<double>(packets[p].pts) / rate;
         SoundBridge br;
         const double lead_from = static_cast<double>(packets[p - LEAD_PACKETS].pts) / rate;
         br.parts.emplace_back(lead_from, static_cast<double>(a) / rate);
-        br.parts.emplace_back(static_cast<double>(b - best_d) / rate, static_cast<double>(lead_out_end) / rate);
+        br.parts.emplace_back(static_cast<double>(b - d) / rate, static_cast<double>(lead_out_end) / rate);
         br.keep_from = LEAD_PACKETS * AAC_FRAME / rate;
-        br.keep_to = (LEAD_PACKETS + best_frames) * AAC_FRAME / rate;
+        br.keep_to = (LEAD_PACKETS + frames) * AAC_FRAME / rate;
         out.bridges.push_back(br);
-        out.holds.push_back(static_cast<double>(best_d) / rate);
+        out.holds.push_back(static_cast<double>(d) / rate);
         out.copies.emplace_back(static_cast<double>(packets[e].pts) / rate, std::numeric_limits<double>::infinity());
         copy_from = e;
     }
@@ -439,18 +428,11 @@ std::vector<ConcatEntry> sound_copy_entries(const SoundCopy& s, const std::strin
     return out;
 }
 
-std::pair<double, double> frame_and_excess(const std::vector<VideoPacket>& packets) {
-    if (packets.size() < 2) return {0.0, 0.0};
-    std::vector<double> t;
+double nominal_frame(const std::vector<VideoPacket>& packets) {
     std::vector<long long> us;
-    for (const auto& p : packets) {
-        t.push_back(p.pts);
-        us.push_back(std::llround(p.duration * 1e6));
-    }
-    std::sort(t.begin(), t.end());
+    for (const auto& p : packets) us.push_back(std::llround(p.duration * 1e6));
     std::sort(us.begin(), us.end());
-    // The most common duration.
-    long long best = us.front();
+    long long best = 0;
     size_t best_count = 0;
     for (size_t i = 0; i < us.size();) {
         size_t j = i;
@@ -461,10 +443,7 @@ std::pair<double, double> frame_and_excess(const std::vector<VideoPacket>& packe
         }
         i = j;
     }
-    const double frame = static_cast<double>(best) / 1e6;
-    if (frame <= 0) return {0.0, 0.0};
-    const double span = t.back() + frame - t.front();
-    return {frame, span - frame * static_cast<double>(t.size())};
+    return static_cast<double>(best) / 1e6;
 }
 
 std::vector<AudioStretch> encoded_sound(const SoundSplice& s, const std::vector<AudioStretch>& audio) {

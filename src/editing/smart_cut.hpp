@@ -151,9 +151,10 @@ std::vector<AudioStretch> encoded_sound(const SoundSplice& s, const std::vector<
 // the packets of every kept stretch are copied, and only a short bridge
 // around each cut is encoded again. Copied packets can only follow each
 // other on their own 1024-sample grid, so a bridge is a whole number of
-// packets long and the picture after its cut moves by the difference
-// (`holds`, under a packet: less than a frame). Sound and picture then stay
-// together to the sample after every cut, however many edits follow.
+// packets long, and the last frame before the cut stays on screen longer
+// by what the bridge adds (under one packet: at 48 kHz at most 21 ms).
+// Sound and picture stay together to the sample after every cut, however
+// many edits follow; nothing of the sound is encoded twice.
 struct SoundBridge {
     std::vector<Range> parts;  // source seconds the encoder reads, one after another
     // What is kept of the encoded bridge, in its own time: the encoder's
@@ -169,14 +170,13 @@ struct SoundCopy {
     std::vector<double> holds;         // seconds, one per cut
     double offset = 0;                 // as in SoundSplice
 };
-// `frame`: seconds of one picture frame; `excess`: how much the picture's
-// timeline is already longer than its frames (holds of earlier edits),
-// which the holds chosen here bring back towards zero. No value where the
-// stretches are too short for bridges, a cut is too near the end, the
-// packets around a bridge are not whole consecutive frames, or a hold
-// would reach most of a frame.
+// `frame`: seconds of one picture frame. No value where a stretch is too
+// short for the bridges, a cut is too near the end, the packets around a
+// bridge are not whole consecutive frames, or the holds would add up to
+// more than three quarters of a frame (many cuts at once, or a high frame
+// rate with a low sample rate).
 std::optional<SoundCopy> sound_copy(const std::vector<AudioPacket>& packets, const std::string& time_base,
-                                    const SmartPlan& plan, double frame, double excess);
+                                    const SmartPlan& plan, double frame);
 // The holds on the pieces that end each kept range but the last, and the
 // plan's length with them.
 void apply_holds(SmartPlan& plan, const std::vector<double>& holds);
@@ -186,9 +186,8 @@ Args sound_bridges_args(const std::string& src, const std::vector<SoundBridge>& 
 // The sound's concat entries: copies of `audio_file` and the bridges.
 std::vector<ConcatEntry> sound_copy_entries(const SoundCopy& s, const std::string& audio_file,
                                             const std::vector<std::string>& bridge_files);
-// The picture's nominal frame (the most common packet duration) and how
-// much longer its timeline is than that many frames.
-std::pair<double, double> frame_and_excess(const std::vector<VideoPacket>& packets);
+// The picture's nominal frame: the most common packet duration (0: none).
+double nominal_frame(const std::vector<VideoPacket>& packets);
 // A concat list of sound read with its first packet moved by `offset`.
 Args sound_list_input(double offset, const std::string& list);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "app/wx_text.hpp"
 #include "editing/edit_support.hpp"
@@ -145,14 +146,46 @@ std::vector<double> beeps(const fs::path& file) {
     return out;
 }
 
-// Where the source's beeps (every whole second) land in the result.
-std::vector<double> expected_beeps(const std::vector<std::pair<double, double>>& kept) {
+// The times of a file's frames in display order (its stream's own times).
+std::vector<double> frame_times(const fs::path& file) {
+    std::string out;
+    run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of",
+                 "csv=p=0", file.string()},
+                &out);
+    std::vector<double> t;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) t.push_back(std::stod(line));
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
+// Where the source's beeps (every whole second) should be heard: when the
+// result shows the frame they belong to (`times`: the result's frames).
+std::vector<double> expected_beeps(const std::vector<std::pair<double, double>>& kept,
+                                   const std::vector<double>& times) {
     std::vector<double> out;
-    double at = 0;
+    size_t base = 0;
     for (auto [a, b] : kept) {
-        for (int s = static_cast<int>(std::ceil(a - 1e-6)); s < b - 0.05; ++s)
-            if (s > 0) out.push_back(at + (s - a));
-        at += b - a;
+        const double first = std::ceil(a / FRAME - 1e-6);  // the range's first frame
+        for (int s = static_cast<int>(std::ceil(a - 1e-6)); s < b - 0.05; ++s) {
+            const size_t i = base + static_cast<size_t>(std::llround(s / FRAME - first));
+            if (s > 0 && i < times.size()) out.push_back(times[i] - times.front());
+        }
+        base += static_cast<size_t>(std::llround(std::ceil(b / FRAME - 1e-6) - first));
+    }
+    return out;
+}
+
+// Kept source frames (by number) as ranges of source seconds.
+std::vector<std::pair<double, double>> frame_ranges(const std::vector<int>& kept) {
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i == 0 || kept[i] != kept[i - 1] + 1)
+            out.emplace_back(kept[i] * FRAME, (kept[i] + 1) * FRAME);
+        else
+            out.back().second = (kept[i] + 1) * FRAME;
     }
     return out;
 }
@@ -215,9 +248,11 @@ protected:
     }
     std::string log() { return u8(frame->txt_log->GetValue()); }
     // Frame-exact length, every frame the right one, the beeps with their
-    // pictures, nothing a decoder complains about.
+    // pictures, nothing a decoder complains about. Where the sound was
+    // copied, each edit may hold a frame before a cut up to 3/4 of a frame
+    // longer (`edits`: how many edits made the result).
     void expect_exact_cut(const fs::path& source, double source_length,
-                          const std::vector<std::pair<double, double>>& kept) {
+                          const std::vector<std::pair<double, double>>& kept, int edits = 1) {
         const fs::path result = frame->filepath;
         FrameCompare c = compare_frames(source, result, kept);
         EXPECT_EQ(c.frames, c.source_frames);
@@ -236,9 +271,13 @@ protected:
             for (double s : seams) near = near || std::abs(t - s) <= 2.1;  // one GOP
             EXPECT_TRUE(near) << "re-encoded frame at " << t << " s, far from every cut";
         }
-        EXPECT_NEAR(frame->duration.value_or(0), c.source_frames * FRAME, FRAME + 1e-6);
+        const auto times = frame_times(result);
+        ASSERT_EQ(times.size(), static_cast<size_t>(c.source_frames));
+        // The editor's length is the picture's, within a frame of its frames.
+        EXPECT_NEAR(frame->duration.value_or(0), times.back() + FRAME - times.front(), 0.03);
+        EXPECT_NEAR(frame->duration.value_or(0), c.source_frames * FRAME, edits * 0.75 * FRAME + 1e-3);
         auto heard = beeps(result);
-        auto want = expected_beeps(kept);
+        auto want = expected_beeps(kept, times);
         ASSERT_EQ(heard.size(), want.size()) << ::testing::PrintToString(heard) << " / " << ::testing::PrintToString(want);
         for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(heard[i], want[i], FRAME) << "beep " << i;
         EXPECT_EQ(decode_errors(result), "");
@@ -255,25 +294,62 @@ TEST_F(SmartCutTest, DeleteInA1080pMp4CopiesTheUntouchedPicture) {
     fs::path source = open_copy(counted_video(dir, "hd.mp4", "1920x1080", 6, X264));
     delete_range(2.5, 3.3);
     EXPECT_NE(log().find("Pametni rez: kopirano"), std::string::npos) << log();
-    EXPECT_NE(log().find("Zvuk do prvog reza je kopiran"), std::string::npos) << log();
+    EXPECT_NE(log().find("Zvuk je kopiran bez ponovnog kodiranja"), std::string::npos) << log();
     expect_exact_cut(source, 6.0, surviving(6.0, {{2.5, 3.3}}));
-    // The sound before the cut is the source's own, sample for sample, up
-    // to the packet edge before it (about 2.496 s); from there on it is
-    // encoded again and sits on its sample: one sample off would leave the
-    // 500 Hz tone's difference at about -24 dB.
+    // The frame before the cut (the last of 2.48 s) stays on screen a
+    // little longer: the picture from 3.32 s comes `held` later, and so does
+    // its sound.
+    const auto times = frame_times(frame->filepath);
+    const double held = times[63] - times[0] - 2.52;
+    EXPECT_GE(held, -1e-4);
+    EXPECT_LT(held, 0.75 * FRAME);
+    // The sound is the source's own, sample for sample, up to the packet
+    // edge before the cut (about 2.517 s) and again a packet after the
+    // bridge that is encoded across the cut (it ends by about 2.6 s), moved
+    // by the hold: to the sample, where the picture's own time base rounds
+    // it to a few microseconds. The bridge sits on its samples too: one
+    // sample off would leave the 500 Hz tone's difference at about -24 dB.
     const auto source_sound = samples(source), result_sound = samples(frame->filepath);
-    std::vector<float> expected(source_sound.begin(), source_sound.begin() + 120000);  // 2.5 s
-    expected.insert(expected.end(), source_sound.begin() + 158400, source_sound.end());  // from 3.3 s
-    EXPECT_EQ(difference_db(expected, result_sound, 0.0, 2.49), -INFINITY);
-    EXPECT_LT(difference_db(expected, result_sound, 2.49, 2.55), -30.0) << "at the splice and the cut";
-    EXPECT_LT(difference_db(expected, result_sound, 2.55, 5.0), -30.0) << "after the cut";
+    auto shifted = [&](long shift) {
+        // The cut is on the frames: 2.52 s and 3.32 s.
+        std::vector<float> e(source_sound.begin(), source_sound.begin() + 120960);
+        e.insert(e.end(), source_sound.begin() + 159360 - shift, source_sound.end());  // less the hold
+        return e;
+    };
+    const long nearest = std::lround(held * 48000);
+    long shift = nearest;
+    for (long k = nearest - 5; k <= nearest + 5; ++k)
+        if (difference_db(shifted(k), result_sound, 2.7, 3.0) < difference_db(shifted(shift), result_sound, 2.7, 3.0))
+            shift = k;
+    const auto expected = shifted(shift);
+    EXPECT_EQ(difference_db(expected, result_sound, 0.0, 2.515), -INFINITY);
+    // The cut itself jumps within the tone's period, which a lossy encoder
+    // smears over a few ms; after it the bridge is the kept sound.
+    EXPECT_LT(difference_db(expected, result_sound, 2.53, 2.61), -30.0) << "the bridge after the cut";
+    EXPECT_EQ(difference_db(expected, result_sound, 2.61, 5.0), -INFINITY) << "after the bridge";
 }
 
 TEST_F(SmartCutTest, FiveDeletesInARowLeaveTheUntouchedStretchesIdentical) {
     fs::path source = open_copy(counted_video(dir, "five.mp4", "320x240", 16, X264));
     const std::vector<std::pair<double, double>> cuts{{1.3, 1.7}, {5.1, 6.3}, {0.0, 0.5}, {9.7, 10.5}, {3.22, 3.5}};
-    for (auto [in, out] : cuts) delete_range(in, out);
-    expect_exact_cut(source, 16.0, surviving(16.0, cuts));
+    // Which source frames remain: a cut takes the frames shown from its
+    // start until its end, on the timeline of the file as it is then.
+    std::vector<int> kept(400);
+    for (int i = 0; i < 400; ++i) kept[static_cast<size_t>(i)] = i;
+    for (auto [in, out] : cuts) {
+        const auto times = frame_times(frame->filepath);
+        ASSERT_EQ(times.size(), kept.size());
+        std::vector<int> next;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (times[i] < in - 5e-7 || times[i] >= out - 5e-7) next.push_back(kept[i]);
+        const double before = frame->duration.value_or(0);
+        delete_range(in, out);
+        // Every edit is exact to a frame on its own.
+        EXPECT_NEAR(frame->duration.value_or(0), before - static_cast<double>(kept.size() - next.size()) * FRAME,
+                    0.75 * FRAME + 1e-3);
+        kept = next;
+    }
+    expect_exact_cut(source, 16.0, frame_ranges(kept), static_cast<int>(cuts.size()));
 }
 
 TEST_F(SmartCutTest, TrimAndErrorRemovalAreFrameExact) {
@@ -308,7 +384,7 @@ TEST_F(SmartCutTest, MkvMovAndHevcTakeTheSmartPathToo) {
         // AAC packets are copied from MP4 and MOV; Matroska's millisecond
         // times do not place them exactly, so its sound is encoded again.
         const bool mkv = std::string(r.name).ends_with(".mkv");
-        EXPECT_EQ(log().find("Zvuk do prvog reza je kopiran") != std::string::npos, !mkv) << log();
+        EXPECT_EQ(log().find("Zvuk je kopiran bez ponovnog kodiranja") != std::string::npos, !mkv) << log();
         expect_exact_cut(source, 8.0, surviving(8.0, {{2.51, 4.71}}));
     }
 }

@@ -321,6 +321,87 @@ TEST(SmartCutSound, CopiedUpToTheFirstCutAndEncodedFromThere) {
               (Args{"-y", "-copyts", "-i", "in.mp4", "-map", "0:a:0", "-c", "copy", "-f", "mp4", "a.m4a"}));
 }
 
+TEST(SmartCutSound, CopiedWholeWithBridgesAtTheCuts) {
+    // AAC at 48 kHz with the encoder's delay as one packet before 0; 25 fps.
+    std::vector<AudioPacket> packets{{-1024, 1024}};
+    for (int i = 0; i < 400; ++i) packets.push_back({i * 1024LL, 1024});
+    SmartPlan plan;
+    plan.start = 0.0;
+    plan.audio = {{0, 0.0, 3.32}, {0, 5.70, INF}};
+    plan.pieces = {{true, 0.0, 75, 3.0, 0}, {false, 3.0, 8, 0.32, 2.98}, {false, 5.70, 8, 0.30, 5.68},
+                   {true, 6.0, 50, 2.0, 6.02}};
+    plan.pieces[1].ends_range = plan.pieces[3].ends_range = true;
+    plan.length = 5.62;
+    auto s = sound_copy(packets, "1/48000", plan, 0.04);
+    ASSERT_TRUE(s);
+    // The copy ends at the edge at or before 3.32 s (packet 155, 3.306667 s)
+    // and starts again at the first edge a packet after 5.70 s (packet 269,
+    // 5.738667 s). Between them 640 + 1856 samples of the kept sound, which
+    // the bridge rounds up to 3 packets: it reads 576 samples (12 ms) more
+    // before 5.70 s, and the frame before the cut stays 12 ms longer.
+    ASSERT_EQ(s->bridges.size(), 1u);
+    const auto& b = s->bridges[0];
+    ASSERT_EQ(b.parts.size(), 2u);
+    EXPECT_NEAR(b.parts[0].first, 147 * 1024 / 48000.0, 1e-9);  // 8 packets of lead-in
+    EXPECT_NEAR(b.parts[0].second, 3.32, 1e-9);
+    EXPECT_NEAR(b.parts[1].first, 5.688, 1e-9);
+    EXPECT_NEAR(b.parts[1].second, (269 + 8) * 1024 / 48000.0, 1e-9);  // 8 packets of lead-out
+    EXPECT_NEAR(b.keep_from, 8 * 1024 / 48000.0, 1e-9);
+    EXPECT_NEAR(b.keep_to, 11 * 1024 / 48000.0, 1e-9);
+    ASSERT_EQ(s->holds.size(), 1u);
+    EXPECT_NEAR(s->holds[0], 0.012, 1e-9);
+    EXPECT_NEAR(s->offset, -1024 / 48000.0, 1e-9);
+    EXPECT_EQ(concat_entries_text(sound_copy_entries(*s, "a.m4a", {"b.m4a"})),
+              "file 'a.m4a'\noutpoint 3.306666\nfile 'b.m4a'\ninpoint 0.170667\noutpoint 0.234666\n"
+              "file 'a.m4a'\ninpoint 5.738667\n");
+    EXPECT_EQ(sound_bridges_args("in.mp4", s->bridges, {"-c:a", "aac", "-b:a", "192k"}, {"b.m4a"}),
+              (Args{"-y", "-seek_timestamp", "1", "-ss", "3.036000", "-i", "in.mp4", "-seek_timestamp", "1", "-ss",
+                    "5.588000", "-i", "in.mp4", "-filter_complex",
+                    "[0:a:0]atrim=start=0.100000:end=0.284000,asetpts=PTS-STARTPTS[b0_0];"
+                    "[1:a:0]atrim=start=0.100000:end=0.321333,asetpts=PTS-STARTPTS[b0_1];"
+                    "[b0_0][b0_1]concat=n=2:v=0:a=1[o0]",
+                    "-map", "[o0]", "-c:a", "aac", "-b:a", "192k", "b.m4a"}));
+    // The hold goes on the last piece before the cut, and into the length.
+    apply_holds(plan, s->holds);
+    EXPECT_NEAR(plan.length, 5.632, 1e-9);
+    EXPECT_EQ(concat_entries_text(smart_piece_entries({"p0", "p1", "p2", "p3"}, plan)),
+              "file 'p0'\nduration 3.0\nfile 'p1'\nduration 0.332\nfile 'p2'\nduration 0.3\nfile 'p3'\n"
+              "duration 2.0\n");
+
+    // Where the sound is not copied this way.
+    struct Row {
+        const char* what;
+        std::vector<AudioPacket> packets;
+        std::string time_base;
+        std::vector<AudioStretch> audio;
+        double frame;
+    };
+    std::vector<AudioPacket> long_frames, slow;
+    for (int i = 0; i < 200; ++i) long_frames.push_back({i * 2048LL, 2048});
+    for (int i = 0; i < 100; ++i) slow.push_back({i * 1024LL, 1024});
+    for (const Row& r :
+         {Row{"a trim: the sound does not start with the picture", packets, "1/48000", {{0, 2.0, 5.0}, {0, 6.0, INF}}, 0.04},
+          Row{"the last stretch ends before the track", packets, "1/48000", {{0, 0.0, 3.32}, {0, 5.7, 7.0}}, 0.04},
+          Row{"a stretch between cuts too short for the bridges", packets, "1/48000",
+              {{0, 0.0, 3.32}, {0, 5.7, 5.8}, {0, 7.0, INF}}, 0.04},
+          Row{"a cut too near the end", packets, "1/48000", {{0, 0.0, 3.32}, {0, 8.4, INF}}, 0.04},
+          Row{"the first cut within the lead-in", packets, "1/48000", {{0, 0.0, 0.1}, {0, 1.0, INF}}, 0.04},
+          Row{"frames of another size", long_frames, "1/48000", {{0, 0.0, 3.32}, {0, 5.7, INF}}, 0.04},
+          Row{"a hold of most of a frame (8 kHz)", slow, "1/8000", {{0, 0.0, 3.32}, {0, 5.7, INF}}, 0.04},
+          Row{"holds adding up to a frame", packets, "1/48000",
+              {{0, 0.0, 1.32}, {0, 1.7, 2.6}, {0, 3.0, 4.52}, {0, 5.0, INF}}, 0.04},
+          Row{"no frame length", packets, "1/48000", {{0, 0.0, 3.32}, {0, 5.7, INF}}, 0.0},
+          Row{"two files", packets, "1/48000", {{0, 0.0, 3.32}, {1, 0.0, INF}}, 0.04}}) {
+        SmartPlan p;
+        p.audio = r.audio;
+        EXPECT_FALSE(sound_copy(r.packets, r.time_base, p, r.frame)) << r.what;
+    }
+    // The frame is the most common packet duration.
+    EXPECT_DOUBLE_EQ(nominal_frame({{0.0, 0.04, true}, {0.08, 0.04, false}, {0.04, 0.056, false}, {0.12, 0.04, false}}),
+                     0.04);
+    EXPECT_DOUBLE_EQ(nominal_frame({}), 0.0);
+}
+
 TEST(SmartCutArgs, CheckVerdicts) {
     EXPECT_FALSE(smart_check_problem("", 7.6, 7.6, 0.04));
     EXPECT_FALSE(smart_check_problem("\n", 7.63, 7.6, 0.04));
