@@ -4,14 +4,17 @@
 // and against the one-pass recipe that encodes the whole picture again.
 // Needs a display:
 //   cmake --build <dir> --target bench_smart_cut_delete
-//   xvfb-run -a <dir>/bench_smart_cut_delete [--no-one-pass] [minutes ...]   (default: 10 60)
-// The one-pass recipe runs only for files of up to 10 minutes (it takes
-// several minutes there already), and not at all with --no-one-pass.
+//   xvfb-run -a <dir>/bench_smart_cut_delete [--no-one-pass] [--rounds N] [minutes ...]   (default: 10 60, 3 rounds)
+// The floor and the editor take turns, N rounds each (this machine's page
+// cache makes single runs vary); the medians are compared. The one-pass
+// recipe runs once, only for files of up to 10 minutes (it takes several
+// minutes there already), and not at all with --no-one-pass.
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,9 +36,12 @@ using namespace bench;
 int main(int argc, char** argv) {
     std::vector<int> minutes;
     bool one_pass_too = true;
+    int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--no-one-pass")
             one_pass_too = false;
+        else if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
         else
             minutes.push_back(std::atoi(argv[i]));
     }
@@ -71,40 +77,52 @@ int main(int argc, char** argv) {
             return 3;
         const double len = m * 60.0, in = len / 2 - 5, out = len / 2 + 5;
 
-        // The floor: every byte read and written once.
-        const std::string copy = (dir / "copy.mp4").string();
-        auto t0 = Clock::now();
-        if (!ffmpeg({"-y", "-i", src, "-map", "0", "-c", "copy", copy})) return 4;
-        const double floor = secs(t0);
-        fs::remove(copy);
+        std::vector<double> floors, editors;
+        bool smart = true;
+        for (int round = 0; round < rounds; ++round) {
+            // The floor: every byte read and written once.
+            const std::string copy = (dir / "copy.mp4").string();
+            auto t0 = Clock::now();
+            if (!ffmpeg({"-y", "-i", src, "-map", "0", "-c", "copy", copy})) return 4;
+            floors.push_back(secs(t0));
+            fs::remove(copy);
 
-        frame->_load(src);
-        bench::wait_for_edit(frame);
-        frame->marker_in = in;
-        frame->marker_out = out;
-        frame->lbl_status->SetLabel("");
-        wxCommandEvent ev;
-        t0 = Clock::now();
-        frame->on_delete_seg(ev);
-        bench::wait_for_edit(frame);
-        const double editor = secs(t0);
-        const std::string status = u8(frame->lbl_status->GetLabel());
-        const std::string log = u8(frame->txt_log->GetValue());
-        if (status != "Segment obrisan. Izmene primenjene.") {
-            std::fprintf(stderr, "delete failed: %s\n", status.c_str());
-            return 5;
+            frame->_load(src);
+            bench::wait_for_edit(frame);
+            frame->marker_in = in;
+            frame->marker_out = out;
+            frame->lbl_status->SetLabel("");
+            wxCommandEvent ev;
+            t0 = Clock::now();
+            frame->on_delete_seg(ev);
+            bench::wait_for_edit(frame);
+            editors.push_back(secs(t0));
+            const std::string status = u8(frame->lbl_status->GetLabel());
+            const std::string log = u8(frame->txt_log->GetValue());
+            if (status != "Segment obrisan. Izmene primenjene.") {
+                std::fprintf(stderr, "delete failed: %s\n", status.c_str());
+                return 5;
+            }
+            smart = smart && log.find("Pametni rez: kopirano") != std::string::npos;
+            std::printf("  round %d: Delete %.2f s, floor %.2f s\n", round + 1, editors.back(), floors.back());
+            std::fflush(stdout);
         }
-        const bool smart = log.find("Pametni rez: kopirano") != std::string::npos;
-        std::printf("%d min 1080p MP4 (%.0f MB): Delete %.2f s (%s), floor %.2f s, %.1f x the floor (target <= 10)\n",
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        };
+        const double editor = median(editors), floor = median(floors);
+        std::printf("%d min 1080p MP4 (%.0f MB): Delete %.2f s (%s), floor %.2f s (medians of %d), %.1f x the floor "
+                    "(target <= 10)\n",
                     m, static_cast<double>(fs::file_size(src)) / 1e6, editor, smart ? "smart cut" : "one pass", floor,
-                    editor / floor);
+                    rounds, editor / floor);
         std::fflush(stdout);
 
         if (one_pass_too && m <= 10) {
             const std::string r = (dir / "onepass.mp4").string();
             const editing::Args h264{"-c:v", "libx264", "-preset", "fast", "-crf", "22", "-pix_fmt", "yuv420p",
                                      "-c:a", "aac", "-b:a", "192k"};
-            t0 = Clock::now();
+            auto t0 = Clock::now();
             if (!ffmpeg(editing::keep_ranges_args(src, {{0.0, in}, {out, len}}, h264, r))) return 6;
             const double one_pass = secs(t0);
             fs::remove(r);
