@@ -191,3 +191,68 @@ TEST_F(JobChainTest, ASideJobRunsBesideTheNextStepsAndTheJoinWaitsForIt) {
         EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
     }
 }
+
+TEST_F(JobChainTest, AtMostThreeSideJobsRunAtOnceAndAFailureWaitsForTheOthers) {
+    for (bool first_fails : {false, true}) {
+        SCOPED_TRACE(first_fails ? "the first side job fails" : "all succeed");
+        const std::string before = bytes_of(frame->filepath);
+        editing::Chain chain;
+        std::vector<std::string> pieces;
+        for (int i = 0; i < 5; ++i) {
+            pieces.push_back(fresh(".wav"));
+            // Each takes about a second; the first one fails at once when asked to.
+            editing::Args a = {"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-af",
+                               i == 0 && first_fails ? "nosuchfilter" : "arealtime=speed=2", pieces.back()};
+            editing::ChainStep s{a, {}, {}};
+            s.side_job = true;
+            chain.steps.push_back(s);
+            if (i == 1) {
+                // A quick step of the chain's own between them: after it the
+                // chain goes on while a side job still runs.
+                pieces.push_back(fresh(".wav"));
+                chain.steps.push_back({sine(0, 1, pieces.back()), {}, 1.0});
+            }
+        }
+        const std::string list = fresh(".txt"), r = fresh(".wav");
+        editing::ChainStep join{{}, [&, pieces, list, r](const std::string&, editing::Args& args, std::string& why) {
+                                    std::vector<fs::path> paths(pieces.begin(), pieces.end());
+                                    if (!write_concat_list(list, paths, &why)) return false;
+                                    args = {"-y", "-f", "concat", "-safe", "0", "-i", list, "-c", "copy", r};
+                                    return true;
+                                }, std::nullopt};
+        join.after_side_jobs = true;
+        chain.steps.push_back(join);
+        chain.temp_files = pieces;
+        chain.temp_files.push_back(list);
+        chain.result = r;
+        bool done = false, failed = false;
+        size_t most = 0, running_at_failure = 99;
+        chain.done = [&](const std::string&) { done = true; };
+        chain.failed = [&] {
+            failed = true;
+            running_at_failure = running_ffmpeg_jobs();
+        };
+        auto watch = [&] {
+            most = std::max(most, running_ffmpeg_jobs());
+            return done || failed;
+        };
+        if (first_fails) {
+            wxTEST_DIALOG(frame->_pokreni_lanac(std::move(chain)); ASSERT_TRUE(pump_until(watch)),
+                          wxExpectModal<wxMessageDialog>(wxID_OK));
+            EXPECT_FALSE(done);
+            // The one beside it ran to its end first; the ones after the
+            // failure never started.
+            EXPECT_EQ(running_at_failure, 0u);
+            EXPECT_TRUE(bytes_of(frame->filepath) == before);
+        } else {
+            frame->_pokreni_lanac(std::move(chain));
+            ASSERT_TRUE(pump_until(watch));
+            EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 11.0, 0.05) << "all six joined";
+        }
+        EXPECT_LE(most, 3u);
+        EXPECT_GE(most, 2u);
+        EXPECT_FALSE(frame->_obrada_u_toku);
+        ASSERT_TRUE(pump_until([&] { return running_ffmpeg_jobs() == 0; }));
+        EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+    }
+}
