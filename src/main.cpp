@@ -1,5 +1,7 @@
 // Kelvora: an audio and video editor for screen-reader users.
 #include <wx/app.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <string>
 
@@ -35,15 +37,37 @@ public:
         platform::remove_stale_temp_dirs();
         auto* frame = new MainFrame();
         if (!g_file_arg.empty()) {
-            std::string file = g_file_arg;
-            frame->CallAfter([frame, file] { frame->open_from_command_line(file); });
+            // A screen reader presents the window when it first becomes
+            // active, with the status it holds then; a status that lands in
+            // that same moment is read twice. The file opens a moment after
+            // the activation, or after a while where no window manager
+            // activates anything.
+            _frame = frame;
+            _open_timer.SetOwner(this);
+            Bind(wxEVT_TIMER, [this](wxTimerEvent&) { open_file_argument(); }, _open_timer.GetId());
+            frame->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+                e.Skip();
+                if (e.GetActive() && !_opened) _open_timer.StartOnce(300);
+            });
+            _open_timer.StartOnce(1500);
         }
         return true;
     }
     int OnExit() override {
+        _open_timer.Stop();
         platform::remove_temp_dir();
         return wxApp::OnExit();
     }
+
+private:
+    void open_file_argument() {
+        if (_opened || !_frame) return;
+        _opened = true;
+        _frame->open_from_command_line(g_file_arg);
+    }
+    wxWeakRef<MainFrame> _frame;
+    wxTimer _open_timer;
+    bool _opened = false;
 };
 
 wxIMPLEMENT_APP_NO_MAIN(KelvoraApp);
