@@ -220,10 +220,12 @@ double down_us(double x) { return std::floor(x * 1e6 + 1e-3) / 1e6; }
 // packets are not yet like the source's, and a splice onto them is heard.
 constexpr int LEAD_PACKETS = 8;
 constexpr long long AAC_FRAME = 1024;
-}  // namespace
 
-std::optional<SoundSplice> sound_splice(const std::vector<AudioPacket>& packets, const std::string& time_base,
-                                        const SmartPlan& plan) {
+// The sample rate of sound that can be copied for `plan`: a "1/<rate>"
+// time base, packets in order, and kept stretches of one file with a cut
+// between them; no value otherwise.
+std::optional<double> copyable_rate(const std::vector<AudioPacket>& packets, const std::string& time_base,
+                                    const SmartPlan& plan) {
     if (time_base.rfind("1/", 0) != 0 || packets.size() < 2 || plan.audio.size() < 2) return std::nullopt;
     double rate = 0;
     try {
@@ -234,14 +236,23 @@ std::optional<SoundSplice> sound_splice(const std::vector<AudioPacket>& packets,
     if (rate <= 0) return std::nullopt;
     for (const auto& a : plan.audio)
         if (a.source != 0) return std::nullopt;
+    for (size_t i = 0; i + 1 < packets.size(); ++i)
+        if (packets[i + 1].pts <= packets[i].pts) return std::nullopt;
+    return rate;
+}
+}  // namespace
+
+std::optional<SoundSplice> sound_splice(const std::vector<AudioPacket>& packets, const std::string& time_base,
+                                        const SmartPlan& plan) {
+    const auto copyable = copyable_rate(packets, time_base, plan);
+    if (!copyable) return std::nullopt;
+    const double rate = *copyable;
     // The first stretch must start with the picture: the copy reads from
     // the start of the track.
     const double frame = AAC_FRAME / rate;
     const auto& first = plan.audio.front();
     if (std::abs(first.start - plan.start) > 1e-6 || std::isinf(first.end)) return std::nullopt;
     const double track_start = static_cast<double>(packets.front().pts) / rate;
-    for (size_t i = 0; i + 1 < packets.size(); ++i)
-        if (packets[i + 1].pts <= packets[i].pts) return std::nullopt;
     // The splice is at the start of the last packet that starts at or
     // before the first cut. The packets before it are copied as they are
     // (joined recordings may have a seam of their own there); the lead-in
@@ -286,22 +297,12 @@ Args sound_splice_input(const SoundSplice& s, const std::string& list) { return 
 
 std::optional<SoundCopy> sound_copy(const std::vector<AudioPacket>& packets, const std::string& time_base,
                                     const SmartPlan& plan, double frame) {
-    if (time_base.rfind("1/", 0) != 0 || packets.size() < 2 || plan.audio.size() < 2 || frame <= 0)
-        return std::nullopt;
-    double rate = 0;
-    try {
-        rate = std::stod(time_base.substr(2));
-    } catch (...) {
-        return std::nullopt;
-    }
-    if (rate <= 0) return std::nullopt;
-    for (const auto& a : plan.audio)
-        if (a.source != 0) return std::nullopt;
-    const auto& first = plan.audio.front();
+    const auto copyable = copyable_rate(packets, time_base, plan);
+    if (!copyable || frame <= 0) return std::nullopt;
+    const double rate = *copyable;
     // The copy reads the track from its start and to its end.
-    if (std::abs(first.start - plan.start) > 1e-6 || !std::isinf(plan.audio.back().end)) return std::nullopt;
-    for (size_t i = 0; i + 1 < packets.size(); ++i)
-        if (packets[i + 1].pts <= packets[i].pts) return std::nullopt;
+    if (std::abs(plan.audio.front().start - plan.start) > 1e-6 || !std::isinf(plan.audio.back().end))
+        return std::nullopt;
     const size_t n = packets.size();
     // Whole frames, one after another, from packet i for `count` packets.
     auto whole = [&](size_t i, size_t count) {

@@ -30,20 +30,6 @@ protected:
     wxCommandEvent ev;
 };
 
-// The sorted presentation times of the picture's frames.
-std::vector<double> frame_times(const fs::path& file) {
-    std::string out;
-    run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of",
-                 "csv=p=0", file.string()},
-                &out);
-    std::vector<double> t;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) t.push_back(std::stod(line));
-    std::sort(t.begin(), t.end());
-    return t;
-}
-
 }  // namespace
 
 TEST_F(SpeedTest, OnePointFiveTimesShortensOnlyTheSelection) {

@@ -146,21 +146,6 @@ std::vector<double> beeps(const fs::path& file) {
     return out;
 }
 
-// The times of a file's frames in display order (its stream's own times).
-std::vector<double> frame_times(const fs::path& file) {
-    std::string out;
-    run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of",
-                 "csv=p=0", file.string()},
-                &out);
-    std::vector<double> t;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) t.push_back(std::stod(line));
-    std::sort(t.begin(), t.end());
-    return t;
-}
-
 // Where the source's beeps (every whole second) should be heard: when the
 // result shows the frame they belong to (`times`: the result's frames).
 std::vector<double> expected_beeps(const std::vector<std::pair<double, double>>& kept,

@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -132,6 +133,19 @@ std::optional<double> probe_duration(const fs::path& file) {
     } catch (...) {
         return std::nullopt;
     }
+}
+
+std::vector<double> frame_times(const fs::path& file) {
+    std::string out;
+    run_program({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of",
+                 "csv=p=0", file.string()},
+                &out);
+    std::vector<double> t;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) t.push_back(std::stod(line));
+    std::sort(t.begin(), t.end());
+    return t;
 }
 
 SoundRecorder::SoundRecorder() {

@@ -34,6 +34,8 @@ std::filesystem::path make_media(const std::filesystem::path& dir, const std::st
 
 // Probes a file's duration with ffprobe (nullopt when there is none).
 std::optional<double> probe_duration(const std::filesystem::path& file);
+// The times of a file's picture frames in display order (its stream's own times).
+std::vector<double> frame_times(const std::filesystem::path& file);
 
 // Records every tone and alert sound while alive.
 struct SoundRecorder {
