@@ -221,6 +221,20 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
                 else
                     splice = editing::sound_splice(probes.front().audio_packets, v.audio_time_base, plan);
             }
+            // The encodes at the cuts start first: they are the longest jobs,
+            // and the sound and the copies fill the places beside them.
+            std::vector<std::string> paths;
+            std::vector<editing::ChainStep> copies;
+            for (const auto& piece : plan.pieces) {
+                paths.push_back(platform::fresh_temp_path(".ts").string());
+                editing::ChainStep step{editing::smart_piece_args(sources[static_cast<size_t>(piece.source)], v,
+                                                                  piece, paths.back()),
+                                        {},
+                                        piece.length};
+                step.side_job = true;
+                (piece.copy ? copies : lanac.steps).push_back(step);
+                lanac.temp_files.push_back(paths.back());
+            }
             std::optional<std::string> zvuk;
             std::optional<std::string> lista_zvuka;
             std::vector<std::string> mostovi;
@@ -247,19 +261,7 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
                     lanac.temp_files.push_back(*lista_zvuka);
                 }
             }
-            std::vector<std::string> paths;
-            for (const auto& piece : plan.pieces) {
-                paths.push_back(platform::fresh_temp_path(".ts").string());
-                editing::ChainStep step{editing::smart_piece_args(sources[static_cast<size_t>(piece.source)], v,
-                                                                  piece, paths.back()),
-                                        {},
-                                        piece.length};
-                // The pieces run beside each other: a copy mostly moves
-                // bytes, and the encodes at the cuts are short.
-                step.side_job = true;
-                lanac.steps.push_back(step);
-                lanac.temp_files.push_back(paths.back());
-            }
+            lanac.steps.insert(lanac.steps.end(), copies.begin(), copies.end());
             const std::string list = platform::fresh_temp_path(".txt").string();
             lanac.temp_files.push_back(list);
             editing::ChainStep join{{},

@@ -527,12 +527,16 @@ SmartPlan plan_smart_cut(const std::vector<VideoPacket>& packets, const std::vec
         p.frames = static_cast<int>(to - from);
         p.length = time_of(to) - t[from];
         if (from > 0) {
-            if (copy) {
+            auto next = std::upper_bound(keys.begin(), keys.end(), from);
+            const double next_key = time_of(next == keys.end() ? n : *next);
+            // An encode from a keyframe seeks as a copy does where the next
+            // keyframe is far enough for the seek not to miss this one.
+            p.at_key = !copy && std::binary_search(clean.begin(), clean.end(), from) && next_key - t[from] >= 0.5;
+            if (copy || p.at_key) {
                 // A copy starts at the keyframe at or before the seek point.
                 // Some containers index a keyframe a few frames late (the
                 // decoder's delay), so aim halfway to the next keyframe.
-                auto next = std::upper_bound(keys.begin(), keys.end(), from);
-                p.seek = (t[from] + time_of(next == keys.end() ? n : *next)) / 2;
+                p.seek = (t[from] + next_key) / 2;
             } else {
                 // An encode reads from half a frame early: the seek is exact
                 // and keeps the frame at first_pts.
@@ -573,6 +577,7 @@ Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartP
     Args a{"-y"};
     // The seek point is a timestamp of the stream, not an offset from the
     // file's start (which is not 0 in every file).
+    if (p.at_key) a.push_back("-noaccurate_seek");
     if (p.seek > 0) append(a, {"-seek_timestamp", "1", "-ss", sec(p.seek)});
     append(a, {"-i", src, "-map", "0:v:0", "-an", "-sn", "-dn", "-frames:v", std::to_string(p.frames)});
     if (p.copy) {
@@ -580,13 +585,15 @@ Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartP
     } else {
         const std::string profile = encoder_profile(v).value_or("main");
         // The frames keep their own times; the quality keeps the seam from
-        // showing next to the untouched picture.
+        // showing next to the untouched picture. The fastest preset: these
+        // are a second or so of frames, and at this quality the plainer
+        // coding costs only bytes.
         append(a, {"-fps_mode", "passthrough", "-pix_fmt", v.pix_fmt});
         if (v.codec == "hevc") {
-            append(a, {"-c:v", "libx265", "-preset", "veryfast", "-crf", "16", "-profile:v", profile,
+            append(a, {"-c:v", "libx265", "-preset", "ultrafast", "-crf", "16", "-profile:v", profile,
                        "-x265-params", "level-idc=" + level_text(v) + ":log-level=error"});
         } else {
-            append(a, {"-c:v", "libx264", "-preset", "veryfast", "-crf", "14", "-profile:v", profile,
+            append(a, {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "14", "-profile:v", profile,
                        "-level:v", level_text(v)});
         }
     }
@@ -677,19 +684,29 @@ Args smart_join_args(const std::string& list, const Args& audio_input, const Vid
 Args smart_check_args(const std::string& result, const SmartPlan& plan) {
     Args a{"-v", "error", "-nostdin", "-i", result};
     // The seams: every encoded piece, read from its own first frame (a
-    // keyframe: nothing before it is decoded), and half a second of what
-    // follows it. The copied stretch before a piece ends at a clean
-    // keyframe of the source, so its frames need nothing from the piece.
-    std::vector<Range> seams;
+    // keyframe), and half a second of what follows it. The copied stretch
+    // before a piece ends at a clean keyframe of the source, so its frames
+    // need nothing from the piece.
+    size_t seams = 0;
     double at = 0;
     for (const auto& p : plan.pieces) {
-        if (!p.copy) seams.emplace_back(at + 0.001, at + p.length + p.hold + 0.5);
-        at += p.length + p.hold;
+        const double len = p.length + p.hold;
+        if (!p.copy) {
+            // An exact seek starts reading a little early, often a keyframe
+            // sooner; where the piece is long enough for the seek to land on
+            // its own first frame, it lands there and nothing earlier is
+            // decoded.
+            if (len >= 0.5)
+                append(a, {"-noaccurate_seek", "-ss", sec(at + 0.15), "-t", sec(len + 0.35), "-i", result});
+            else
+                append(a, {"-ss", sec(at + 0.001), "-t", sec(len + 0.499), "-i", result});
+            ++seams;
+        }
+        at += len;
     }
-    for (const auto& [from, to] : seams) append(a, {"-ss", sec(from), "-t", sec(to - from), "-i", result});
     // The whole container, read without decoding.
     append(a, {"-map", "0", "-c", "copy", "-f", "null", "-"});
-    for (size_t i = 0; i < seams.size(); ++i)
+    for (size_t i = 0; i < seams; ++i)
         append(a, {"-map", std::to_string(i + 1) + ":v:0", "-f", "null", "-"});
     return a;
 }

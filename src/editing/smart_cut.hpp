@@ -87,6 +87,10 @@ struct SmartPiece {
     // Seconds its last frame stays longer on screen (less when negative):
     // where the sound is copied, the picture after a cut moves with it.
     double hold = 0;
+    // An encode that starts at a clean keyframe: the seek lands on that
+    // keyframe and every frame from there is taken, so nothing before it is
+    // decoded (an exact seek starts a little early, often a keyframe sooner).
+    bool at_key = false;
 };
 
 // A stretch of sound to keep, on frame times (end: +inf to the end).

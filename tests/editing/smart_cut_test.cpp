@@ -66,9 +66,18 @@ TEST(SmartCutPlan, CopiesBetweenKeyframesAndEncodesOnlyToTheCuts) {
     EXPECT_NEAR(plan.audio[0].end, 3.32, 1e-9);  // the first frame no longer kept
     EXPECT_NEAR(plan.audio[1].start, 5.72, 1e-9);
     EXPECT_TRUE(std::isinf(plan.audio[1].end));
-    // An encode reads from half a frame early; a copy from halfway to the
-    // next keyframe.
-    EXPECT_NEAR(plan.pieces[1].seek, 1.98, 1e-9);
+    // An encode reads from half a frame early, and one that starts at a
+    // keyframe, like a copy, from halfway to the next keyframe.
+    EXPECT_TRUE(plan.pieces[1].at_key);
+    EXPECT_NEAR(plan.pieces[1].seek, 3.0, 1e-9);
+    EXPECT_FALSE(plan.pieces[2].at_key);
+    EXPECT_NEAR(plan.pieces[2].seek, 5.70, 1e-9);
+    // Keyframes 0.4 s apart: a seek halfway could land a keyframe early, so
+    // the encode seeks exactly.
+    const SmartPlan dense = plan_smart_cut(closed_gops(10, 10), {{0.0, 3.3}, {5.7, INF}});
+    ASSERT_FALSE(dense.refusal);
+    EXPECT_FALSE(dense.pieces[1].at_key);
+    EXPECT_NEAR(dense.pieces[1].seek, 3.18, 1e-9);
     EXPECT_NEAR(plan.pieces[3].seek, 7.0, 1e-9);
     EXPECT_NEAR(plan_smart_cut(packets, {{3.0, 7.0}}).pieces[1].seek, 5.0, 1e-9);
     EXPECT_EQ(plan.pieces[0].seek, 0.0);
@@ -196,8 +205,14 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
                     "-c:v", "copy", "-f", "mpegts", "p.ts"}));
     EXPECT_EQ(smart_piece_args("in.mp4", v, enc, "p.ts"),
               (Args{"-y", "-seek_timestamp", "1", "-ss", "5.700000", "-i", "in.mp4", "-map", "0:v:0", "-an", "-sn", "-dn", "-frames:v", "7",
-                    "-fps_mode", "passthrough", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast",
+                    "-fps_mode", "passthrough", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast",
                     "-crf", "14", "-profile:v", "high", "-level:v", "4.1", "-f", "mpegts", "p.ts"}));
+    // An encode from a keyframe seeks as a copy does and decodes from there.
+    SmartPiece from_key{false, 6.0, 25, 1.0, 7.0};
+    from_key.at_key = true;
+    const Args keyed = smart_piece_args("in.mp4", v, from_key, "p.ts");
+    EXPECT_EQ(Args(keyed.begin(), keyed.begin() + 7),
+              (Args{"-y", "-noaccurate_seek", "-seek_timestamp", "1", "-ss", "7.000000", "-i"}));
     VideoSource h = v;
     h.codec = "hevc";
     h.profile = "Main";
@@ -205,7 +220,7 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
     enc.seek = 0;
     EXPECT_EQ(smart_piece_args("in.mkv", h, enc, "p.ts"),
               (Args{"-y", "-i", "in.mkv", "-map", "0:v:0", "-an", "-sn", "-dn", "-frames:v", "7", "-fps_mode",
-                    "passthrough", "-pix_fmt", "yuv420p", "-c:v", "libx265", "-preset", "veryfast", "-crf", "16",
+                    "passthrough", "-pix_fmt", "yuv420p", "-c:v", "libx265", "-preset", "ultrafast", "-crf", "16",
                     "-profile:v", "main", "-x265-params", "level-idc=3.1:log-level=error", "-f", "mpegts", "p.ts"}));
 
     const Args aac{"-c:a", "aac", "-b:a", "192k"};
@@ -231,8 +246,17 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
     SmartPlan plan;
     plan.pieces = {{true, 0, 50, 2.0, 0}, {false, 2.0, 33, 1.32, 1.98}, {true, 6.0, 100, 4.0, 6.001}};
     plan.length = 7.32;
+    // A long encoded piece is read from its own keyframe (a seek that lands
+    // there), a short one with an exact seek from just after its start.
     EXPECT_EQ(smart_check_args("r.mp4", plan),
-              (Args{"-v", "error", "-nostdin", "-i", "r.mp4", "-ss", "2.001000", "-t", "1.819000", "-i", "r.mp4",
+              (Args{"-v", "error", "-nostdin", "-i", "r.mp4", "-noaccurate_seek", "-ss", "2.150000", "-t",
+                    "1.670000", "-i", "r.mp4", "-map", "0", "-c", "copy", "-f", "null", "-", "-map", "1:v:0", "-f",
+                    "null", "-"}));
+    SmartPlan brief = plan;
+    brief.pieces[1].length = 0.2;
+    brief.pieces[1].hold = 0.01;
+    EXPECT_EQ(smart_check_args("r.mp4", brief),
+              (Args{"-v", "error", "-nostdin", "-i", "r.mp4", "-ss", "2.001000", "-t", "0.709000", "-i", "r.mp4",
                     "-map", "0", "-c", "copy", "-f", "null", "-", "-map", "1:v:0", "-f", "null", "-"}));
     auto entries = smart_piece_entries({"a.ts", "b.ts", "c.ts"}, plan);
     ASSERT_EQ(entries.size(), 3u);
