@@ -38,27 +38,26 @@ editing::Args tool_args(const std::string& exe, editing::Args args) {
     return args;
 }
 
-// The sound track of `src` in a file of its own, with its packets; nothing
-// when either fails (the sound is then encoded again).
-void extract_audio(const std::string& ffmpeg, const std::string& ffprobe, const std::string& src, Probe& p) {
+// The sound track of `src` taken out into a file of its own, and that
+// file's header (its first time and packet count); nothing when either fails.
+std::optional<std::pair<std::string, std::string>> extract_audio(const std::string& ffmpeg,
+                                                                 const std::string& ffprobe, const std::string& src) {
     const std::string out = platform::fresh_temp_path(".m4a").string();
     auto args = editing::audio_extract_args(path_arg(src), out);
     args.insert(args.begin(), ffmpeg);
     auto x = platform::run_capture(args, std::chrono::minutes(30));
     if (x.started && !x.timed_out && x.exit_code == 0) {
-        auto k = platform::run_capture(tool_args(ffprobe, editing::audio_packets_probe_args(out)),
-                                       std::chrono::minutes(5));
-        if (k.started && !k.timed_out && k.exit_code == 0) p.audio_packets = editing::parse_audio_packets(k.out);
+        auto k = platform::run_capture(tool_args(ffprobe, editing::track_header_probe_args(out)),
+                                       std::chrono::seconds(30));
+        if (k.started && !k.timed_out && k.exit_code == 0) return std::make_pair(out, k.out);
     }
-    if (p.audio_packets.empty())
-        platform::remove_quietly(out);
-    else
-        p.audio_file = out;
+    platform::remove_quietly(out);
+    return std::nullopt;
 }
 
 // Reads the stream's description and every packet's time (the container's
-// index only: nothing is decoded). Where the sound can be copied, its track
-// is taken out beside the packet probe.
+// packets only: nothing is decoded). Where the sound can be copied, its
+// packets are read in the same pass, and its track is taken out beside it.
 Probe probe_video(const std::string& ffmpeg, const std::string& ffprobe, const std::string& src,
                   const std::string& ext, bool copy_sound) {
     Probe p;
@@ -72,17 +71,33 @@ Probe probe_video(const std::string& ffmpeg, const std::string& ffprobe, const s
         p.why = "no video stream";
         return p;
     }
+    const bool both = copy_sound && editing::audio_copy_possible(*p.source, ext) && p.source->index >= 0 &&
+                      p.source->audio_index >= 0;
+    std::optional<std::pair<std::string, std::string>> track;
     std::thread sound;
-    if (copy_sound && editing::audio_copy_possible(*p.source, ext))
-        sound = std::thread([&] { extract_audio(ffmpeg, ffprobe, src, p); });
-    auto k = platform::run_capture(tool_args(ffprobe, editing::video_packets_probe_args(src)), std::chrono::minutes(10));
+    if (both) sound = std::thread([&] { track = extract_audio(ffmpeg, ffprobe, src); });
+    auto k = platform::run_capture(
+        tool_args(ffprobe, both ? editing::packets_probe_args(src) : editing::video_packets_probe_args(src)),
+        std::chrono::minutes(10));
     if (sound.joinable()) sound.join();
-    if (!k.started || k.timed_out || k.exit_code != 0) {
+    const bool read = k.started && !k.timed_out && k.exit_code == 0;
+    std::vector<editing::AudioPacket> audio;
+    if (read && both)
+        editing::parse_packets(k.out, p.source->index, p.source->audio_index, p.packets, audio);
+    else if (read)
+        p.packets = editing::parse_video_packets(k.out);
+    // The track's packets were read from the source: the copy must have
+    // kept their times.
+    if (track && read && editing::track_matches(track->second, *p.source)) {
+        p.audio_file = track->first;
+        p.audio_packets = std::move(audio);
+    } else if (track) {
+        platform::remove_quietly(track->first);
+    }
+    if (!read) {
         p.source.reset();
         p.why = "packet probe";
-        return p;
     }
-    p.packets = editing::parse_video_packets(k.out);
     return p;
 }
 
@@ -91,17 +106,24 @@ std::optional<std::string> check_result(const std::string& ffmpeg, const std::st
                                         const std::string& result, const editing::SmartPlan& plan) {
     auto args = editing::smart_check_args(result, plan);
     args.insert(args.begin(), ffmpeg);
+    // The length is read from the header beside the check's longer read.
+    platform::RunResult length;
+    std::thread header([&] {
+        length = platform::run_capture({ffprobe, "-v", "error", "-show_entries", "format=duration", "-of",
+                                        "default=noprint_wrappers=1:nokey=1", path_arg(result)},
+                                       std::chrono::seconds(30));
+    });
     auto r = platform::run_capture(args, std::chrono::minutes(30));
+    header.join();
     if (!r.started || r.timed_out) return std::string("check did not run");
-    auto length = platform::run_capture({ffprobe, "-v", "error", "-show_entries", "format=duration", "-of",
-                                         "default=noprint_wrappers=1:nokey=1", path_arg(result)},
-                                        std::chrono::seconds(30));
     std::optional<double> probed = parse_probe_number(length.out);
     double frame = 0.0;
     for (const auto& p : plan.pieces)
         if (p.frames > 0) frame = std::max(frame, p.length / p.frames);
+    int frames = 0;
+    for (const auto& p : plan.pieces) frames += p.frames;
     // The sound's last encoder frame may reach past the picture's end.
-    return editing::smart_check_problem(r.err, probed, plan.length, frame + 0.025);
+    return editing::smart_check_problem(r.err, probed, plan.length, frame + 0.025, frames);
 }
 
 }  // namespace
@@ -159,10 +181,11 @@ editing::SmartPlan plan_stretches(const std::vector<VideoStretch>& stretches, co
     return plan;
 }
 
-}  // namespace
-
-void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, const std::string& result,
-                          bool replaces, std::function<void()> one_pass, std::function<void(double length)> done) {
+// `direct`: the join may read the copied stretches straight from their
+// sources (not after a join that did so came out short).
+void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, const std::string& result,
+                    bool replaces, std::function<void()> one_pass, std::function<void(double length)> done,
+                    bool direct) {
     MainFrame* fp = &f;
     auto ff = ffmpeg_path();
     auto probe_tool = ffprobe_path();
@@ -175,7 +198,7 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
     const bool held = fp->_obrada_u_toku;
     // Only the sound's part: the picture's quality setting is not needed here.
     const editing::Args audio_codec = editing::audio_part(kodek_za_ext(ext, "22", false));
-    std::thread([fp, gen, held, stretches, result, replaces, one_pass, done, ext, audio_codec, ff = *ff,
+    std::thread([fp, gen, held, stretches, result, replaces, one_pass, done, ext, audio_codec, direct, ff = *ff,
                  probe_exe = *probe_tool, owner = fp->alive_token()] {
         std::vector<int> index;
         const std::vector<std::string> sources = sources_of(stretches, index);
@@ -187,7 +210,7 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
         const bool copy_sound = sources.size() == 1 && stretches.size() > 1 && stretches.front().start <= 0.0;
         for (const auto& s : sources) probes.push_back(probe_video(ff, probe_exe, s, ext, copy_sound));
         platform::post_to_gui(owner, [fp, gen, held, stretches, result, replaces, one_pass, done, ext, audio_codec,
-                                      ff, probe_exe, index, sources, probes = std::move(probes)] {
+                                      direct, ff, probe_exe, index, sources, probes = std::move(probes)] {
             std::vector<std::string> izdvojeno;
             for (const auto& p : probes)
                 if (p.audio_file) izdvojeno.push_back(*p.audio_file);
@@ -221,14 +244,20 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
                 else
                     splice = editing::sound_splice(probes.front().audio_packets, v.audio_time_base, plan);
             }
+            // The join reads the copied stretches straight from the sources
+            // where it can; else each is copied to a piece of its own.
+            std::vector<editing::VideoSource> izvori;
+            for (const auto& p : probes) izvori.push_back(*p.source);
+            const bool izravno = direct && !editing::direct_refusal(izvori, sources, ext, plan);
             // The encodes at the cuts start first: they are the longest jobs,
             // and the sound and the copies fill the places beside them.
             std::vector<std::string> paths;
             std::vector<editing::ChainStep> copies;
             for (const auto& piece : plan.pieces) {
-                paths.push_back(platform::fresh_temp_path(".ts").string());
+                paths.push_back(platform::fresh_temp_path(izravno ? ".mp4" : ".ts").string());
+                if (izravno && piece.copy) continue;
                 editing::ChainStep step{editing::smart_piece_args(sources[static_cast<size_t>(piece.source)], v,
-                                                                  piece, paths.back()),
+                                                                  piece, paths.back(), izravno),
                                         {},
                                         piece.length};
                 step.side_job = true;
@@ -266,10 +295,13 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
             lanac.temp_files.push_back(list);
             editing::ChainStep join{{},
                                     [paths, plan, list, zvuk, splice, kopija, mostovi, lista_zvuka,
-                                     izvor_zvuka = probes.front().audio_file, v, ext,
-                                     result](const std::string&, editing::Args& args, std::string& why) {
-                                        if (!write_concat_entries(list, editing::smart_piece_entries(paths, plan),
-                                                                  &why))
+                                     izvor_zvuka = probes.front().audio_file, v, ext, result, izravno,
+                                     sources](const std::string&, editing::Args& args, std::string& why) {
+                                        if (!write_concat_entries(
+                                                list,
+                                                izravno ? editing::direct_piece_entries(sources, paths, plan)
+                                                        : editing::smart_piece_entries(paths, plan),
+                                                &why))
                                             return false;
                                         editing::Args sound;
                                         if (kopija && izvor_zvuka) {
@@ -297,15 +329,25 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
             // caller's file; a failed attempt is overwritten by the fallback.
             if (replaces) lanac.result = result;
             lanac.check = [ff, probe_exe, result, plan]() { return check_result(ff, probe_exe, result, plan); };
-            lanac.fallback = [fp, one_pass, replaces](const std::string& why) {
-                fp->_log_ui(fmt(t("Pametni rez nije uspeo ({0}); obrada cele slike."), why));
+            lanac.fallback = [fp, one_pass, replaces, izravno, stretches, result, done](const std::string& why) {
                 if (replaces) fp->_obrada_u_toku = true;
+                if (izravno) {
+                    // A source that stores its sound far ahead of its picture
+                    // ends a stretch read straight from it early; copied
+                    // pieces of their own do not depend on that.
+                    fp->_log_ui(fmt(t("Pametni rez: nepromenjeni delovi nisu pročitani celi ({0}); kopiraju se posebno."),
+                                    why));
+                    keep_stretches(*fp, stretches, result, replaces, one_pass, done, false);
+                    return;
+                }
+                fp->_log_ui(fmt(t("Pametni rez nije uspeo ({0}); obrada cele slike."), why));
                 one_pass();
             };
-            lanac.done = [fp, plan, done, copied_sound = splice.has_value(),
-                          bridged = kopija.has_value()](const std::string&) {
+            lanac.done = [fp, plan, done, copied_sound = splice.has_value(), bridged = kopija.has_value(),
+                          izravno](const std::string&) {
                 fp->_log_ui(fmt(t("Pametni rez: kopirano {0}, ponovo kodirano {1}."), seconds_to_hms(plan.copied),
                                 seconds_to_hms(plan.encoded)));
+                if (izravno) fp->_log_ui(t("Nepromenjeni delovi su spojeni direktno iz izvora."));
                 if (bridged) fp->_log_ui(t("Zvuk je kopiran bez ponovnog kodiranja, osim kratkih prelaza na rezovima."));
                 if (copied_sound) fp->_log_ui(t("Zvuk do prvog reza je kopiran bez ponovnog kodiranja."));
                 done(plan.length);
@@ -313,4 +355,11 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
             fp->_pokreni_lanac(std::move(lanac));
         });
     }).detach();
+}
+
+}  // namespace
+
+void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, const std::string& result,
+                          bool replaces, std::function<void()> one_pass, std::function<void(double length)> done) {
+    keep_stretches(f, stretches, result, replaces, std::move(one_pass), std::move(done), true);
 }

@@ -28,18 +28,18 @@ std::string json_text(const nlohmann::json& j, const char* key) {
     return {};
 }
 
-int json_int(const nlohmann::json& j, const char* key) {
+int json_int(const nlohmann::json& j, const char* key, int none = 0) {
     auto it = j.find(key);
-    if (it == j.end()) return 0;
+    if (it == j.end()) return none;
     if (it->is_number_integer()) return it->get<int>();
     if (it->is_string()) {
         try {
             return std::stoi(it->get<std::string>());
         } catch (...) {
-            return 0;
+            return none;
         }
     }
-    return 0;
+    return none;
 }
 
 // A display matrix that turns the picture (0 or 360 degrees turn nothing).
@@ -97,11 +97,15 @@ std::optional<VideoSource> parse_video_source(const std::string& json) {
     std::optional<VideoSource> out;
     bool audio = false;
     std::string audio_codec, audio_profile, audio_time_base;
+    int audio_index = -1;
+    std::string audio_header;
     for (const auto& s : *streams) {
         if (!s.is_object()) continue;
         std::string type = json_text(s, "codec_type");
         if (type == "audio" && !audio) {
             audio = true;
+            audio_index = json_int(s, "index", -1);
+            audio_header = json_text(s, "start_pts") + "," + json_text(s, "nb_frames");
             audio_codec = json_text(s, "codec_name");
             audio_profile = json_text(s, "profile");
             audio_time_base = json_text(s, "time_base");
@@ -120,6 +124,7 @@ std::optional<VideoSource> parse_video_source(const std::string& json) {
         v.field_order = json_text(s, "field_order");
         v.time_base = json_text(s, "time_base");
         v.rotated = turns_picture(s);
+        v.index = json_int(s, "index", -1);
         out = v;
     }
     if (out) {
@@ -127,78 +132,129 @@ std::optional<VideoSource> parse_video_source(const std::string& json) {
         out->audio_codec = audio_codec;
         out->audio_profile = audio_profile;
         out->audio_time_base = audio_time_base;
+        out->audio_index = audio_index;
+        out->audio_header = audio_header;
     }
     return out;
 }
+
+namespace {
+std::vector<std::string> csv_cells(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> f;
+    std::string cell;
+    std::istringstream ls(line);
+    while (std::getline(ls, cell, ',')) f.push_back(cell);
+    return f;
+}
+
+std::optional<VideoPacket> video_packet(const std::string& pts, const std::string& dts, const std::string& duration,
+                                        const std::string& flags) {
+    VideoPacket p;
+    try {
+        size_t used = 0;
+        p.dts = std::stod(dts, &used);
+        if (used != dts.size()) p.dts = std::numeric_limits<double>::quiet_NaN();
+    } catch (...) {
+        // "N/A": unknown
+    }
+    try {
+        size_t used = 0;
+        p.pts = std::stod(pts, &used);
+        if (used != pts.size()) return std::nullopt;
+    } catch (...) {
+        return std::nullopt;  // "N/A"
+    }
+    try {
+        p.duration = std::stod(duration);
+    } catch (...) {
+        p.duration = 0;
+    }
+    p.key = !flags.empty() && flags[0] == 'K';
+    return p;
+}
+
+std::optional<long long> whole(const std::string& text) {
+    try {
+        size_t used = 0;
+        long long v = std::stoll(text, &used);
+        if (used != text.size()) return std::nullopt;
+        return v;
+    } catch (...) {
+        return std::nullopt;  // "N/A"
+    }
+}
+
+std::optional<AudioPacket> audio_packet(const std::string& pts, const std::string& duration) {
+    auto p = whole(pts);
+    auto d = whole(duration);
+    if (!p || !d) return std::nullopt;
+    return AudioPacket{*p, *d};
+}
+}  // namespace
 
 std::vector<VideoPacket> parse_video_packets(const std::string& csv) {
     std::vector<VideoPacket> out;
     std::istringstream in(csv);
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> f;
-        std::string cell;
-        std::istringstream ls(line);
-        while (std::getline(ls, cell, ',')) f.push_back(cell);
-        if (f.size() < 3) continue;
-        VideoPacket p;
-        try {
-            size_t used = 0;
-            p.pts = std::stod(f[0], &used);
-            if (used != f[0].size()) continue;
-        } catch (...) {
-            continue;  // "N/A"
-        }
-        try {
-            p.duration = std::stod(f[1]);
-        } catch (...) {
-            p.duration = 0;
-        }
-        p.key = !f[2].empty() && f[2][0] == 'K';
-        out.push_back(p);
+        auto f = csv_cells(line);
+        if (f.size() < 4) continue;
+        if (auto p = video_packet(f[0], f[1], f[2], f[3])) out.push_back(*p);
     }
     return out;
 }
 
+void parse_packets(const std::string& csv, int video_index, int audio_index, std::vector<VideoPacket>& video,
+                   std::vector<AudioPacket>& audio) {
+    const std::string v = std::to_string(video_index), a = std::to_string(audio_index);
+    std::istringstream in(csv);
+    std::string line;
+    while (std::getline(in, line)) {
+        // stream_index, pts, pts_time, dts_time, duration, duration_time,
+        // flags, then side data, if any.
+        auto f = csv_cells(line);
+        if (f.size() < 7) continue;
+        if (f[0] == v) {
+            if (auto p = video_packet(f[2], f[3], f[5], f[6])) video.push_back(*p);
+        } else if (f[0] == a) {
+            if (auto p = audio_packet(f[1], f[4])) audio.push_back(*p);
+        }
+    }
+}
+
+Args packets_probe_args(const std::string& src) {
+    return {"-v", "error", "-show_entries", "packet=stream_index,pts,pts_time,dts_time,duration,duration_time,flags",
+            "-of", "csv=p=0", src};
+}
+
+Args track_header_probe_args(const std::string& src) {
+    return {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=start_pts,nb_frames", "-of", "csv=p=0",
+            src};
+}
+
+bool track_matches(const std::string& header_csv, const VideoSource& v) {
+    std::istringstream in(header_csv);
+    std::string line;
+    std::getline(in, line);
+    auto f = csv_cells(line);
+    auto g = csv_cells(v.audio_header);
+    if (f.size() != 2 || g.size() != 2) return false;
+    auto start = whole(f[0]), frames = whole(f[1]);
+    return start && frames && *frames > 0 && start == whole(g[0]) && frames == whole(g[1]);
+}
+
 Args video_source_probe_args(const std::string& src) {
     return {"-v", "error", "-show_entries",
-            "stream=codec_type,codec_name,profile,level,width,height,pix_fmt,field_order,time_base:"
+            "stream=index,codec_type,codec_name,profile,level,width,height,pix_fmt,field_order,time_base,start_pts,"
+            "nb_frames:"
             "stream_tags=rotate:stream_side_data=rotation:stream_disposition=attached_pic",
             "-of", "json", src};
 }
 
 Args video_packets_probe_args(const std::string& src) {
-    return {"-v", "error", "-select_streams", "V:0", "-show_entries", "packet=pts_time,duration_time,flags",
+    return {"-v", "error", "-select_streams", "V:0", "-show_entries", "packet=pts_time,dts_time,duration_time,flags",
             "-of", "csv=p=0", src};
-}
-
-std::vector<AudioPacket> parse_audio_packets(const std::string& csv) {
-    std::vector<AudioPacket> out;
-    std::istringstream in(csv);
-    std::string line;
-    while (std::getline(in, line)) {
-        // A packet with side data (the encoder's delay) ends in a comma.
-        while (!line.empty() && (line.back() == '\r' || line.back() == ',')) line.pop_back();
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos) continue;
-        try {
-            size_t used = 0;
-            AudioPacket p;
-            p.pts = std::stoll(line.substr(0, comma), &used);
-            if (used != comma) continue;
-            p.duration = std::stoll(line.substr(comma + 1), &used);
-            if (used != line.size() - comma - 1) continue;
-            out.push_back(p);
-        } catch (...) {
-            continue;  // "N/A"
-        }
-    }
-    return out;
-}
-
-Args audio_packets_probe_args(const std::string& src) {
-    return {"-v", "error", "-select_streams", "a:0", "-show_entries", "packet=pts,duration", "-of", "csv=p=0", src};
 }
 
 bool audio_copy_possible(const VideoSource& v, const std::string& ext) {
@@ -512,6 +568,8 @@ SmartPlan plan_smart_cut(const std::vector<VideoPacket>& packets, const std::vec
         if (p.key && before_max[i] < p.pts && after_min[i] > p.pts) clean.push_back(index_of(p.pts));
     }
     std::sort(clean.begin(), clean.end());
+    std::vector<double> dts_at(n, std::numeric_limits<double>::quiet_NaN());  // by display index
+    for (const auto& p : packets) dts_at[index_of(p.pts)] = p.dts;
     std::vector<size_t> keys;  // display indices of every keyframe
     for (const auto& p : packets)
         if (p.key) keys.push_back(index_of(p.pts));
@@ -543,6 +601,7 @@ SmartPlan plan_smart_cut(const std::vector<VideoPacket>& packets, const std::vec
                 p.seek = t[from] - (t[from] - t[from - 1]) / 2;
             }
         }
+        if (copy) p.next_dts = to < n ? dts_at[to] : std::numeric_limits<double>::infinity();
         (copy ? plan.copied : plan.encoded) += p.length;
         plan.length += p.length;
         plan.pieces.push_back(p);
@@ -573,7 +632,8 @@ SmartPlan plan_smart_cut(const std::vector<VideoPacket>& packets, const std::vec
     return plan;
 }
 
-Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartPiece& p, const std::string& out) {
+Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartPiece& p, const std::string& out,
+                      bool mp4) {
     Args a{"-y"};
     // The seek point is a timestamp of the stream, not an offset from the
     // file's start (which is not 0 in every file).
@@ -597,8 +657,64 @@ Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartP
                        "-level:v", level_text(v)});
         }
     }
-    append(a, {"-f", "mpegts", out});
+    // A seek that lands before the first frame's time starts the frames
+    // below zero, which MP4 cannot keep: they start at zero instead (the
+    // join moves every piece to its place anyway).
+    if (mp4)
+        append(a, {"-avoid_negative_ts", "make_zero", "-video_track_timescale", v.time_base.substr(2), "-f", "mp4",
+                   out});
+    else
+        append(a, {"-f", "mpegts", out});
     return a;
+}
+
+namespace {
+bool mp4_kind(const std::string& ext) { return ext == ".mp4" || ext == ".mov" || ext == ".m4v"; }
+}  // namespace
+
+std::optional<std::string> direct_refusal(const std::vector<VideoSource>& sources,
+                                          const std::vector<std::string>& names, const std::string& ext,
+                                          const SmartPlan& plan) {
+    if (!mp4_kind(ext)) return std::string("result not MP4");
+    if (sources.empty() || sources.size() != names.size()) return std::string("no sources");
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const auto dot = names[i].find_last_of("./");
+        std::string e = dot == std::string::npos || names[i][dot] != '.' ? "" : names[i].substr(dot);
+        for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!mp4_kind(e)) return std::string("source not MP4");
+        // The join takes the first file's streams, and the pieces have the
+        // picture alone; their times are not moved to another time base.
+        if (sources[i].index != 0) return std::string("picture not the first stream");
+        if (sources[i].time_base.rfind("1/", 0) != 0 || sources[i].time_base.size() < 3 ||
+            sources[i].time_base != sources.front().time_base)
+            return std::string("time scale");
+    }
+    for (const auto& p : plan.pieces) {
+        if (p.source < 0 || static_cast<size_t>(p.source) >= names.size()) return std::string("no sources");
+        if (p.copy && std::isnan(p.next_dts)) return std::string("decode times");
+    }
+    return std::nullopt;
+}
+
+std::vector<ConcatEntry> direct_piece_entries(const std::vector<std::string>& names,
+                                              const std::vector<std::string>& paths, const SmartPlan& plan) {
+    std::vector<ConcatEntry> out;
+    for (size_t i = 0; i < plan.pieces.size() && i < paths.size(); ++i) {
+        const auto& p = plan.pieces[i];
+        const double length = p.length + p.hold;
+        if (!p.copy) {
+            out.push_back({paths[i], std::nullopt, std::nullopt, length});
+            continue;
+        }
+        // The in point is the first frame's time (the demuxer starts at the
+        // keyframe there and counts the piece from it); the demuxer ends at
+        // the first packet at or after the out point, which is printed to
+        // the microsecond and may be up to half of one above the true time.
+        ConcatEntry e{names[static_cast<size_t>(p.source)], p.first_pts, std::nullopt, length};
+        if (std::isfinite(p.next_dts)) e.outpoint = down_us(p.next_dts - 1e-6);
+        out.push_back(e);
+    }
+    return out;
 }
 
 std::vector<ConcatEntry> smart_piece_entries(const std::vector<std::string>& paths, const SmartPlan& plan) {
@@ -682,7 +798,8 @@ Args smart_join_args(const std::string& list, const Args& audio_input, const Vid
 }
 
 Args smart_check_args(const std::string& result, const SmartPlan& plan) {
-    Args a{"-v", "error", "-nostdin", "-i", result};
+    // The progress line of the whole container's read counts its frames.
+    Args a{"-v", "error", "-stats", "-nostdin", "-i", result};
     // The seams: every encoded piece, read from its own first frame (a
     // keyframe), and half a second of what follows it. The copied stretch
     // before a piece ends at a clean keyframe of the source, so its frames
@@ -696,10 +813,14 @@ Args smart_check_args(const std::string& result, const SmartPlan& plan) {
             // sooner; where the piece is long enough for the seek to land on
             // its own first frame, it lands there and nothing earlier is
             // decoded.
-            if (len >= 0.5)
+            // A short piece is read from a little before it, so frames of
+            // it that landed on the times of others show as errors too.
+            if (len >= 0.5) {
                 append(a, {"-noaccurate_seek", "-ss", sec(at + 0.15), "-t", sec(len + 0.35), "-i", result});
-            else
-                append(a, {"-ss", sec(at + 0.001), "-t", sec(len + 0.499), "-i", result});
+            } else {
+                const double from = std::max(0.0, at - 0.1);
+                append(a, {"-ss", sec(from), "-t", sec(at + len + 0.5 - from), "-i", result});
+            }
             ++seams;
         }
         at += len;
@@ -712,11 +833,35 @@ Args smart_check_args(const std::string& result, const SmartPlan& plan) {
 }
 
 std::optional<std::string> smart_check_problem(const std::string& check_err, std::optional<double> probed,
-                                               double expected, double frame) {
-    size_t start = check_err.find_first_not_of(" \t\r\n");
-    if (start != std::string::npos) {
-        size_t end = check_err.find_first_of("\r\n", start);
-        return "decoding: " + check_err.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                                               double expected, double frame, int frames) {
+    // The progress lines ("frame= 1234 fps=...", ended by a carriage
+    // return) give the count of the container's picture packets; any other
+    // line is an error.
+    std::optional<long long> counted;
+    size_t at = 0;
+    while (at < check_err.size()) {
+        size_t end = check_err.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = check_err.size();
+        std::string line = check_err.substr(at, end - at);
+        at = end + 1;
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        if (line.compare(start, 6, "frame=") == 0) {
+            const size_t digits = line.find_first_not_of(' ', start + 6);
+            if (digits != std::string::npos) {
+                try {
+                    counted = std::stoll(line.substr(digits));
+                } catch (...) {
+                    counted.reset();
+                }
+            }
+            continue;
+        }
+        return "decoding: " + line.substr(start);
+    }
+    if (frames > 0 && counted != frames) {
+        if (!counted) return std::string("no frame count");
+        return std::to_string(*counted) + " frames instead of " + std::to_string(frames);
     }
     if (!probed) return "no length";
     if (std::abs(*probed - expected) > frame + 1e-3) {

@@ -8,6 +8,7 @@
 // into one valid stream), a concat list with exact lengths joins them, and
 // the sound of the same frame-aligned ranges is encoded once beside them.
 // Plain functions without wxWidgets.
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct VideoSource {
     std::string audio_codec;      // of the first sound stream
     std::string audio_profile;    // "LC"
     std::string audio_time_base;  // "1/48000"
+    int index = -1;        // the stream's index in the file (-1: unknown)
+    int audio_index = -1;  // the first sound stream's
+    std::string audio_header;  // its "start_pts,nb_frames"
 };
 
 // One video packet in decode order.
@@ -38,13 +42,14 @@ struct VideoPacket {
     double pts = 0;
     double duration = 0;
     bool key = false;
+    double dts = std::numeric_limits<double>::quiet_NaN();  // NaN: unknown
 };
 
 // ffprobe -show_streams (JSON) of the whole file; no value when the text is
 // not a probe or has no video stream.
 std::optional<VideoSource> parse_video_source(const std::string& json);
-// ffprobe -show_entries packet=pts_time,duration_time,flags -of csv=p=0 of
-// the first video stream; packets without a time are skipped.
+// ffprobe -show_entries packet=pts_time,dts_time,duration_time,flags
+// -of csv=p=0 of the first video stream; packets without a time are skipped.
 std::vector<VideoPacket> parse_video_packets(const std::string& csv);
 
 // The probes' arguments (without the executable).
@@ -56,10 +61,18 @@ struct AudioPacket {
     long long pts = 0;
     long long duration = 0;
 };
-// ffprobe -show_entries packet=pts,duration -of csv=p=0 of the first sound
-// stream; packets without a time are skipped.
-std::vector<AudioPacket> parse_audio_packets(const std::string& csv);
-Args audio_packets_probe_args(const std::string& src);
+// Both streams' packets in one read of the file: ffprobe -show_entries
+// packet=stream_index,pts,pts_time,dts_time,duration,duration_time,flags
+// -of csv=p=0.
+Args packets_probe_args(const std::string& src);
+void parse_packets(const std::string& csv, int video_index, int audio_index, std::vector<VideoPacket>& video,
+                   std::vector<AudioPacket>& audio);
+// The first sound stream's first time and packet count (no packet is read).
+Args track_header_probe_args(const std::string& src);
+// Whether the track taken out of a file (`header_csv`: the output of
+// track_header_probe_args) starts on the same time with as many packets as
+// the file's own (so the packets read from the file are its packets).
+bool track_matches(const std::string& header_csv, const VideoSource& v);
 
 // The sound of a video is copied where it is AAC-LC in an MP4 or MOV file,
 // from the start up to the packet edge at or before the first cut, and
@@ -91,6 +104,9 @@ struct SmartPiece {
     // keyframe and every frame from there is taken, so nothing before it is
     // decoded (an exact seek starts a little early, often a keyframe sooner).
     bool at_key = false;
+    // A copy's end: the decode time of the keyframe after it (+inf: the
+    // end of the stream; NaN: unknown).
+    double next_dts = std::numeric_limits<double>::quiet_NaN();
 };
 
 // A stretch of sound to keep, on frame times (end: +inf to the end).
@@ -121,10 +137,27 @@ void append_plan(SmartPlan& into, const SmartPlan& part, int source);
 // Why the streams of two files cannot join into one, or no value.
 std::optional<std::string> sources_mismatch(const VideoSource& a, const VideoSource& b);
 
-// The job that writes one piece to the transport stream `out`.
-Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartPiece& p, const std::string& out);
+// The job that writes one piece to the transport stream `out`, or with
+// `mp4` to an MP4 file on the source's time scale.
+Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartPiece& p, const std::string& out,
+                      bool mp4 = false);
 // The concat entries of the written pieces, each with its exact length.
 std::vector<ConcatEntry> smart_piece_entries(const std::vector<std::string>& paths, const SmartPlan& plan);
+
+// The copied stretches can also be read straight from their sources by the
+// join, between the decode times of their keyframes: no copy of them is
+// written and read again. That takes MP4 or MOV sources (`sources`: their
+// probes, `names`: their paths) whose picture is the first stream, on one
+// time scale, a result of the same kind, and every copy's end known. Why
+// not, or no value when it can.
+std::optional<std::string> direct_refusal(const std::vector<VideoSource>& sources,
+                                          const std::vector<std::string>& names, const std::string& ext,
+                                          const SmartPlan& plan);
+// The concat entries of such a join: each copy as its source from its first
+// frame to the decode time of the keyframe after it, each encoded piece as
+// its file in `paths` (a copy's path there is not used).
+std::vector<ConcatEntry> direct_piece_entries(const std::vector<std::string>& names,
+                                              const std::vector<std::string>& paths, const SmartPlan& plan);
 // The sound of the kept stretches of `sources` (cut sample-accurately, on
 // the frames' times), encoded once with `audio_codec` ("-c:a" and its
 // options) into `out`.
@@ -207,9 +240,10 @@ Args audio_part(const Args& codec);
 // end to end and the picture decoded around every seam (where an encoded
 // piece meets a copied one). Its error output must stay empty.
 Args smart_check_args(const std::string& result, const SmartPlan& plan);
-// A problem found by the check: errors printed, or a length that misses
-// `expected` by more than one frame (`frame`: seconds of one frame).
+// A problem found by the check: errors printed, a count of picture frames
+// other than `frames` (0: not counted), or a length that misses `expected`
+// by more than one frame (`frame`: seconds of one frame).
 std::optional<std::string> smart_check_problem(const std::string& check_err, std::optional<double> probed,
-                                               double expected, double frame);
+                                               double expected, double frame, int frames);
 
 }  // namespace editing

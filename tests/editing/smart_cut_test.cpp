@@ -126,10 +126,12 @@ TEST(SmartCutPlan, OpenGopsAreNotCutAtAndBadStreamsAreRefused) {
 TEST(SmartCutProbe, StreamDescriptionAndPackets) {
     const std::string json = R"({"streams": [
         {"codec_type": "video", "codec_name": "mjpeg", "disposition": {"attached_pic": 1}},
-        {"codec_type": "video", "codec_name": "h264", "profile": "High", "level": 40, "width": 1920,
+        {"index": 1, "codec_type": "video", "codec_name": "h264", "profile": "High", "level": 40, "width": 1920,
          "height": 1080, "pix_fmt": "yuv420p", "field_order": "progressive", "time_base": "1/12800",
          "side_data_list": [{"rotation": -90}], "disposition": {"attached_pic": 0}},
-        {"codec_type": "audio", "codec_name": "aac", "profile": "LC", "time_base": "1/44100"}]})";
+        {"index": 2, "codec_type": "audio", "codec_name": "aac", "profile": "LC", "time_base": "1/44100",
+         "start_pts": 0, "nb_frames": "2814"},
+        {"index": 3, "codec_type": "audio", "codec_name": "mp3"}]})";
     auto v = parse_video_source(json);
     ASSERT_TRUE(v);
     EXPECT_EQ(v->codec, "h264");
@@ -143,15 +145,58 @@ TEST(SmartCutProbe, StreamDescriptionAndPackets) {
     EXPECT_EQ(v->audio_codec, "aac");
     EXPECT_EQ(v->audio_profile, "LC");
     EXPECT_EQ(v->audio_time_base, "1/44100");
+    EXPECT_EQ(v->index, 1);
+    EXPECT_EQ(v->audio_index, 2);
+    EXPECT_EQ(v->audio_header, "0,2814");
     EXPECT_FALSE(parse_video_source(R"({"streams": [{"codec_type": "audio"}]})"));
     EXPECT_FALSE(parse_video_source("not json"));
 
-    auto packets = parse_video_packets("0.000000,0.040000,K_\n0.120000,0.040000,__,\nN/A,0.04,__\n0.04,N/A,_D\n");
+    auto packets = parse_video_packets(
+        "0.000000,-0.080000,0.040000,K_\n0.120000,-0.040000,0.040000,__,\nN/A,0.0,0.04,__\n0.04,N/A,N/A,_D\n");
     ASSERT_EQ(packets.size(), 3u);
     EXPECT_TRUE(packets[0].key);
+    EXPECT_DOUBLE_EQ(packets[0].dts, -0.08);
     EXPECT_FALSE(packets[1].key);
     EXPECT_DOUBLE_EQ(packets[1].pts, 0.12);
     EXPECT_DOUBLE_EQ(packets[2].duration, 0.0);
+    EXPECT_TRUE(std::isnan(packets[2].dts));
+
+    // Both streams in one read: the picture's rows and the first sound
+    // stream's (with the encoder's delay as side data); the cover picture,
+    // the second sound stream and packets without a time are left out.
+    std::vector<VideoPacket> video;
+    std::vector<AudioPacket> audio;
+    parse_packets("0,0,0.000000,0.000000,512,0.040000,K_\n"
+                  "2,-1024,-0.023220,-0.023220,1024,0.023220,K_,\n"
+                  "1,1536,0.120000,0.040000,512,0.040000,__\n"
+                  "2,0,0.000000,0.000000,1024,0.023220,K_\n"
+                  "3,0,0.000000,0.000000,1152,0.026122,K_\n"
+                  "1,N/A,N/A,N/A,512,0.040000,__\n"
+                  "2,N/A,N/A,N/A,1024,0.023220,K_\n"
+                  "1,512,0.040000,0.000000,512,N/A,K_\r\n\n",
+                  1, 2, video, audio);
+    ASSERT_EQ(video.size(), 2u);
+    EXPECT_DOUBLE_EQ(video[0].pts, 0.12);
+    EXPECT_DOUBLE_EQ(video[0].dts, 0.04);
+    EXPECT_FALSE(video[0].key);
+    EXPECT_TRUE(video[1].key);
+    EXPECT_DOUBLE_EQ(video[1].duration, 0.0);
+    ASSERT_EQ(audio.size(), 2u);
+    EXPECT_EQ(audio[0].pts, -1024);
+    EXPECT_EQ(audio[1].duration, 1024);
+
+    // The track taken out has the packets read from the source only when
+    // it starts on the source's time with as many packets.
+    EXPECT_TRUE(track_matches("0,2814\n", *v));
+    EXPECT_FALSE(track_matches("1024,2814\n", *v));
+    EXPECT_FALSE(track_matches("0,2813\n", *v));
+    EXPECT_FALSE(track_matches("N/A,2814\n", *v));
+    EXPECT_FALSE(track_matches("", *v));
+    VideoSource unknown = *v;
+    unknown.audio_header = ",";
+    EXPECT_FALSE(track_matches(",\n", unknown));
+    unknown.audio_header = "0,0";
+    EXPECT_FALSE(track_matches("0,0\n", unknown));
 }
 
 TEST(SmartCutProbe, WhatSmartCutTakes) {
@@ -247,16 +292,16 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
     plan.pieces = {{true, 0, 50, 2.0, 0}, {false, 2.0, 33, 1.32, 1.98}, {true, 6.0, 100, 4.0, 6.001}};
     plan.length = 7.32;
     // A long encoded piece is read from its own keyframe (a seek that lands
-    // there), a short one with an exact seek from just after its start.
+    // there), a short one with an exact seek from a little before it.
     EXPECT_EQ(smart_check_args("r.mp4", plan),
-              (Args{"-v", "error", "-nostdin", "-i", "r.mp4", "-noaccurate_seek", "-ss", "2.150000", "-t",
+              (Args{"-v", "error", "-stats", "-nostdin", "-i", "r.mp4", "-noaccurate_seek", "-ss", "2.150000", "-t",
                     "1.670000", "-i", "r.mp4", "-map", "0", "-c", "copy", "-f", "null", "-", "-map", "1:v:0", "-f",
                     "null", "-"}));
     SmartPlan brief = plan;
     brief.pieces[1].length = 0.2;
     brief.pieces[1].hold = 0.01;
     EXPECT_EQ(smart_check_args("r.mp4", brief),
-              (Args{"-v", "error", "-nostdin", "-i", "r.mp4", "-ss", "2.001000", "-t", "0.709000", "-i", "r.mp4",
+              (Args{"-v", "error", "-stats", "-nostdin", "-i", "r.mp4", "-ss", "1.900000", "-t", "0.810000", "-i", "r.mp4",
                     "-map", "0", "-c", "copy", "-f", "null", "-", "-map", "1:v:0", "-f", "null", "-"}));
     auto entries = smart_piece_entries({"a.ts", "b.ts", "c.ts"}, plan);
     ASSERT_EQ(entries.size(), 3u);
@@ -267,13 +312,8 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
 TEST(SmartCutSound, CopiedUpToTheFirstCutAndEncodedFromThere) {
     // AAC at 48 kHz: packets of 1024 samples (21.333 ms), the encoder's
     // delay as one packet before 0.
-    std::string csv = "-1024,1024,\n\n";
-    for (int i = 0; i < 400; ++i) csv += std::to_string(i * 1024) + ",1024\n";
-    csv += "N/A,1024\n";
-    const auto packets = parse_audio_packets(csv);
-    ASSERT_EQ(packets.size(), 401u);
-    EXPECT_EQ(packets[0].pts, -1024);
-    EXPECT_EQ(packets[400].pts, 399 * 1024);
+    std::vector<AudioPacket> packets{{-1024, 1024}};
+    for (int i = 0; i < 400; ++i) packets.push_back({i * 1024LL, 1024});
 
     SmartPlan plan;
     plan.start = 0.0;
@@ -426,11 +466,78 @@ TEST(SmartCutSound, CopiedWholeWithBridgesAtTheCuts) {
     EXPECT_DOUBLE_EQ(nominal_frame({}), 0.0);
 }
 
+TEST(SmartCutArgs, CopiesReadStraightFromTheirSources) {
+    // Decode times two frames behind the shown ones (two B-frames).
+    auto packets = closed_gops(10);
+    for (size_t i = 0; i < packets.size(); ++i) packets[i].dts = static_cast<double>(i) * 0.04 - 0.08;
+    SmartPlan plan = plan_smart_cut(packets, {{0.0, 3.3}, {5.7, INF}});
+    ASSERT_EQ(plan.pieces.size(), 4u);
+    EXPECT_NEAR(plan.pieces[0].next_dts, 1.92, 1e-9);  // the keyframe at 2 s
+    EXPECT_TRUE(std::isinf(plan.pieces[3].next_dts));
+    plan.pieces[0].hold = 0.01;
+
+    VideoSource v;
+    v.codec = "h264";
+    v.index = 0;
+    v.time_base = "1/12800";
+    EXPECT_FALSE(direct_refusal({v}, {"/a/b.c/in.MP4"}, ".mp4", plan));
+    EXPECT_FALSE(direct_refusal({v, v}, {"in.mov", "clip.m4v"}, ".mov", plan));
+    struct Row {
+        const char* what;
+        std::vector<VideoSource> sources;
+        std::vector<std::string> names;
+        const char* ext;
+    };
+    VideoSource second = v;
+    second.index = 1;
+    VideoSource coarse = v;
+    coarse.time_base = "1/1000";
+    VideoSource none = v;
+    none.time_base = "";
+    for (const Row& r : {Row{"a Matroska result", {v}, {"in.mp4"}, ".mkv"},
+                         Row{"a Matroska source", {v}, {"in.mkv"}, ".mp4"},
+                         Row{"a name without an extension", {v}, {"/a.mp4/in"}, ".mp4"},
+                         Row{"the picture not first", {second}, {"in.mp4"}, ".mp4"},
+                         Row{"two time scales", {v, coarse}, {"in.mp4", "clip.mp4"}, ".mp4"},
+                         Row{"no time scale", {none}, {"in.mp4"}, ".mp4"}})
+        EXPECT_TRUE(direct_refusal(r.sources, r.names, r.ext, plan)) << r.what;
+    EXPECT_TRUE(direct_refusal({v}, {"in.mp4"}, ".mp4", plan_smart_cut(closed_gops(10), {{0.0, 3.3}, {5.7, INF}})))
+        << "decode times unknown";
+
+    // Each copy from its first frame to just below the next keyframe's
+    // decode time, with its length in the joined timeline; the encoded
+    // pieces as their files.
+    auto e = direct_piece_entries({"in.mp4"}, {"unused", "b.mp4", "c.mp4", "unused"}, plan);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].path, "in.mp4");
+    EXPECT_NEAR(*e[0].inpoint, 0.0, 1e-12);
+    EXPECT_NEAR(*e[0].outpoint, 1.919999, 1e-9);
+    EXPECT_NEAR(*e[0].duration, 2.01, 1e-9);
+    EXPECT_EQ(e[1].path, "b.mp4");
+    EXPECT_FALSE(e[1].inpoint || e[1].outpoint);
+    EXPECT_NEAR(*e[1].duration, 1.32, 1e-9);
+    EXPECT_EQ(e[3].path, "in.mp4");
+    EXPECT_NEAR(*e[3].inpoint, 6.0, 1e-12);
+    EXPECT_FALSE(e[3].outpoint);
+    EXPECT_NEAR(*e[3].duration, 4.0, 1e-9);
+
+    // Their encoded pieces are MP4 on the source's time scale.
+    const Args a = smart_piece_args("in.mp4", v, plan.pieces[2], "c.mp4", true);
+    EXPECT_EQ(Args(a.end() - 7, a.end()),
+              (Args{"-avoid_negative_ts", "make_zero", "-video_track_timescale", "12800", "-f", "mp4", "c.mp4"}));
+}
+
 TEST(SmartCutArgs, CheckVerdicts) {
-    EXPECT_FALSE(smart_check_problem("", 7.6, 7.6, 0.04));
-    EXPECT_FALSE(smart_check_problem("\n", 7.63, 7.6, 0.04));
-    EXPECT_EQ(smart_check_problem("[h264 @ 0x1] error while decoding MB 3 4\nmore\n", 7.6, 7.6, 0.04),
+    const std::string progress = "frame=  120 fps=0.0 q=-1.0 size=N/A time=00:00:04.80 bitrate=N/A speed= 400x    \r"
+                                 "frame=  190 fps=0.0 q=-1.0 Lsize=N/A time=00:00:07.56 bitrate=N/A speed= 410x    \n";
+    EXPECT_FALSE(smart_check_problem(progress, 7.6, 7.6, 0.04, 190));
+    EXPECT_FALSE(smart_check_problem(progress + "\n", 7.63, 7.6, 0.04, 190));
+    EXPECT_EQ(smart_check_problem(progress + "[h264 @ 0x1] error while decoding MB 3 4\nmore\n", 7.6, 7.6, 0.04, 190),
               "decoding: [h264 @ 0x1] error while decoding MB 3 4");
-    EXPECT_TRUE(smart_check_problem("", 7.7, 7.6, 0.04));
-    EXPECT_TRUE(smart_check_problem("", std::nullopt, 7.6, 0.04));
+    EXPECT_TRUE(smart_check_problem(progress, 7.7, 7.6, 0.04, 190));
+    EXPECT_TRUE(smart_check_problem(progress, std::nullopt, 7.6, 0.04, 190));
+    // A join that came out a frame short (or long) is no result, whatever
+    // its length says; so is a read that did not count.
+    EXPECT_EQ(smart_check_problem(progress, 7.6, 7.6, 0.04, 191), "190 frames instead of 191");
+    EXPECT_EQ(smart_check_problem("", 7.6, 7.6, 0.04, 190), "no frame count");
 }
