@@ -297,11 +297,13 @@ void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, co
                                     [paths, plan, list, zvuk, splice, kopija, mostovi, lista_zvuka,
                                      izvor_zvuka = probes.front().audio_file, v, ext, result, izravno,
                                      sources](const std::string&, editing::Args& args, std::string& why) {
-                                        if (!write_concat_entries(
-                                                list,
-                                                izravno ? editing::direct_piece_entries(sources, paths, plan)
-                                                        : editing::smart_piece_entries(paths, plan),
-                                                &why))
+                                        // Read straight from the sources, the picture alone: their
+                                        // sound would move the join's start.
+                                        if (!(izravno ? write_concat_entries(
+                                                            list, editing::direct_piece_entries(sources, paths, plan),
+                                                            &why, editing::DIRECT_STREAM_ID)
+                                                      : write_concat_entries(
+                                                            list, editing::smart_piece_entries(paths, plan), &why)))
                                             return false;
                                         editing::Args sound;
                                         if (kopija && izvor_zvuka) {

@@ -125,6 +125,13 @@ std::optional<VideoSource> parse_video_source(const std::string& json) {
         v.time_base = json_text(s, "time_base");
         v.rotated = turns_picture(s);
         v.index = json_int(s, "index", -1);
+        v.reorder = json_int(s, "has_b_frames");
+        // "0x1"
+        try {
+            v.id = std::stoi(json_text(s, "id"), nullptr, 0);
+        } catch (...) {
+            v.id = -1;
+        }
         out = v;
     }
     if (out) {
@@ -246,7 +253,8 @@ bool track_matches(const std::string& header_csv, const VideoSource& v) {
 
 Args video_source_probe_args(const std::string& src) {
     return {"-v", "error", "-show_entries",
-            "stream=index,codec_type,codec_name,profile,level,width,height,pix_fmt,field_order,time_base,start_pts,"
+            "stream=index,id,codec_type,codec_name,profile,level,width,height,pix_fmt,field_order,has_b_frames,"
+            "time_base,start_pts,"
             "nb_frames:"
             "stream_tags=rotate:stream_side_data=rotation:stream_disposition=attached_pic",
             "-of", "json", src};
@@ -653,8 +661,11 @@ Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartP
             append(a, {"-c:v", "libx265", "-preset", "ultrafast", "-crf", "16", "-profile:v", profile,
                        "-x265-params", "level-idc=" + level_text(v) + ":log-level=error"});
         } else {
-            append(a, {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "14", "-profile:v", profile,
-                       "-level:v", level_text(v)});
+            // As many B-frames as the source holds back (x264 holds back at
+            // most two): the pieces' decode times then run on with the
+            // copied picture's at every seam.
+            append(a, {"-c:v", "libx264", "-preset", "ultrafast", "-bf", std::to_string(std::clamp(v.reorder, 0, 2)),
+                       "-crf", "14", "-profile:v", profile, "-level:v", level_text(v)});
         }
     }
     // A seek that lands before the first frame's time starts the frames
@@ -684,7 +695,8 @@ std::optional<std::string> direct_refusal(const std::vector<VideoSource>& source
         if (!mp4_kind(e)) return std::string("source not MP4");
         // The join takes the first file's streams, and the pieces have the
         // picture alone; their times are not moved to another time base.
-        if (sources[i].index != 0) return std::string("picture not the first stream");
+        if (sources[i].index != 0 || sources[i].id != DIRECT_STREAM_ID)
+            return std::string("picture not the first stream");
         if (sources[i].time_base.rfind("1/", 0) != 0 || sources[i].time_base.size() < 3 ||
             sources[i].time_base != sources.front().time_base)
             return std::string("time scale");

@@ -33,6 +33,8 @@ struct VideoSource {
     std::string audio_profile;    // "LC"
     std::string audio_time_base;  // "1/48000"
     int index = -1;        // the stream's index in the file (-1: unknown)
+    int id = -1;           // its id (an MP4 track's number; -1: unknown)
+    int reorder = 0;       // frames a decoder holds back (B-frames)
     int audio_index = -1;  // the first sound stream's
     std::string audio_header;  // its "start_pts,nb_frames"
 };
@@ -147,9 +149,11 @@ std::vector<ConcatEntry> smart_piece_entries(const std::vector<std::string>& pat
 // The copied stretches can also be read straight from their sources by the
 // join, between the decode times of their keyframes: no copy of them is
 // written and read again. That takes MP4 or MOV sources (`sources`: their
-// probes, `names`: their paths) whose picture is the first stream, on one
-// time scale, a result of the same kind, and every copy's end known. Why
-// not, or no value when it can.
+// probes, `names`: their paths) whose picture is the first stream and the
+// first track (DIRECT_STREAM_ID, as in the encoded pieces), on one time
+// scale, a result of the same kind, and every copy's end known. Why not, or
+// no value when it can.
+constexpr int DIRECT_STREAM_ID = 1;
 std::optional<std::string> direct_refusal(const std::vector<VideoSource>& sources,
                                           const std::vector<std::string>& names, const std::string& ext,
                                           const SmartPlan& plan);

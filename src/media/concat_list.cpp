@@ -22,8 +22,9 @@ std::string concat_list_text(const std::vector<std::filesystem::path>& pieces) {
     return out;
 }
 
-std::string concat_entries_text(const std::vector<ConcatEntry>& entries) {
+std::string concat_entries_text(const std::vector<ConcatEntry>& entries, std::optional<int> stream_id) {
     std::string out;
+    if (stream_id) out += "stream\nexact_stream_id " + std::to_string(*stream_id) + "\n";
     for (const auto& e : entries) {
         out += file_line(e.path);
         if (e.inpoint) out += "inpoint " + num_text(*e.inpoint) + "\n";
@@ -34,8 +35,8 @@ std::string concat_entries_text(const std::vector<ConcatEntry>& entries) {
 }
 
 bool write_concat_entries(const std::filesystem::path& list_file, const std::vector<ConcatEntry>& entries,
-                          std::string* error) {
-    return platform::write_scratch_file(list_file, concat_entries_text(entries), error);
+                          std::string* error, std::optional<int> stream_id) {
+    return platform::write_scratch_file(list_file, concat_entries_text(entries, stream_id), error);
 }
 
 bool write_concat_list(const std::filesystem::path& list_file, const std::vector<std::filesystem::path>& pieces,

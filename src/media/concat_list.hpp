@@ -31,7 +31,9 @@ struct ConcatEntry {
 };
 
 // The list's text: each file line as above, followed by its "inpoint",
-// "outpoint" and "duration" lines (number text).
-std::string concat_entries_text(const std::vector<ConcatEntry>& entries);
+// "outpoint" and "duration" lines (number text). With `stream_id` the list
+// first declares one stream, taken from every file by that id (an MP4
+// track's number); the files' other streams are left out.
+std::string concat_entries_text(const std::vector<ConcatEntry>& entries, std::optional<int> stream_id = std::nullopt);
 bool write_concat_entries(const std::filesystem::path& list_file, const std::vector<ConcatEntry>& entries,
-                          std::string* error = nullptr);
+                          std::string* error = nullptr, std::optional<int> stream_id = std::nullopt);

@@ -266,6 +266,9 @@ protected:
         ASSERT_EQ(heard.size(), want.size()) << ::testing::PrintToString(heard) << " / " << ::testing::PrintToString(want);
         for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(heard[i], want[i], FRAME) << "beep " << i;
         EXPECT_EQ(decode_errors(result), "");
+        // The pieces' decode times run on at every seam: the join needed
+        // to move none of them.
+        EXPECT_EQ(log().find("Non-monotonous DTS"), std::string::npos) << log();
         EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
     }
 

@@ -126,7 +126,7 @@ TEST(SmartCutPlan, OpenGopsAreNotCutAtAndBadStreamsAreRefused) {
 TEST(SmartCutProbe, StreamDescriptionAndPackets) {
     const std::string json = R"({"streams": [
         {"codec_type": "video", "codec_name": "mjpeg", "disposition": {"attached_pic": 1}},
-        {"index": 1, "codec_type": "video", "codec_name": "h264", "profile": "High", "level": 40, "width": 1920,
+        {"index": 1, "id": "0x2", "has_b_frames": 2, "codec_type": "video", "codec_name": "h264", "profile": "High", "level": 40, "width": 1920,
          "height": 1080, "pix_fmt": "yuv420p", "field_order": "progressive", "time_base": "1/12800",
          "side_data_list": [{"rotation": -90}], "disposition": {"attached_pic": 0}},
         {"index": 2, "codec_type": "audio", "codec_name": "aac", "profile": "LC", "time_base": "1/44100",
@@ -146,6 +146,8 @@ TEST(SmartCutProbe, StreamDescriptionAndPackets) {
     EXPECT_EQ(v->audio_profile, "LC");
     EXPECT_EQ(v->audio_time_base, "1/44100");
     EXPECT_EQ(v->index, 1);
+    EXPECT_EQ(v->id, 2);
+    EXPECT_EQ(v->reorder, 2);
     EXPECT_EQ(v->audio_index, 2);
     EXPECT_EQ(v->audio_header, "0,2814");
     EXPECT_FALSE(parse_video_source(R"({"streams": [{"codec_type": "audio"}]})"));
@@ -243,6 +245,7 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
     v.pix_fmt = "yuv420p";
     v.time_base = "1/12800";
     v.has_audio = true;
+    v.reorder = 3;  // x264 holds back two at most
     SmartPiece copy{true, 6.0, 100, 4.0, 6.001};
     SmartPiece enc{false, 5.72, 7, 0.28, 5.7};
     EXPECT_EQ(smart_piece_args("in.mp4", v, copy, "p.ts"),
@@ -251,7 +254,7 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
     EXPECT_EQ(smart_piece_args("in.mp4", v, enc, "p.ts"),
               (Args{"-y", "-seek_timestamp", "1", "-ss", "5.700000", "-i", "in.mp4", "-map", "0:v:0", "-an", "-sn", "-dn", "-frames:v", "7",
                     "-fps_mode", "passthrough", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast",
-                    "-crf", "14", "-profile:v", "high", "-level:v", "4.1", "-f", "mpegts", "p.ts"}));
+                    "-bf", "2", "-crf", "14", "-profile:v", "high", "-level:v", "4.1", "-f", "mpegts", "p.ts"}));
     // An encode from a keyframe seeks as a copy does and decodes from there.
     SmartPiece from_key{false, 6.0, 25, 1.0, 7.0};
     from_key.at_key = true;
@@ -479,6 +482,7 @@ TEST(SmartCutArgs, CopiesReadStraightFromTheirSources) {
     VideoSource v;
     v.codec = "h264";
     v.index = 0;
+    v.id = 1;
     v.time_base = "1/12800";
     EXPECT_FALSE(direct_refusal({v}, {"/a/b.c/in.MP4"}, ".mp4", plan));
     EXPECT_FALSE(direct_refusal({v, v}, {"in.mov", "clip.m4v"}, ".mov", plan));
@@ -490,6 +494,8 @@ TEST(SmartCutArgs, CopiesReadStraightFromTheirSources) {
     };
     VideoSource second = v;
     second.index = 1;
+    VideoSource track2 = v;
+    track2.id = 2;
     VideoSource coarse = v;
     coarse.time_base = "1/1000";
     VideoSource none = v;
@@ -498,6 +504,7 @@ TEST(SmartCutArgs, CopiesReadStraightFromTheirSources) {
                          Row{"a Matroska source", {v}, {"in.mkv"}, ".mp4"},
                          Row{"a name without an extension", {v}, {"/a.mp4/in"}, ".mp4"},
                          Row{"the picture not first", {second}, {"in.mp4"}, ".mp4"},
+                         Row{"the picture not the first track", {track2}, {"in.mp4"}, ".mp4"},
                          Row{"two time scales", {v, coarse}, {"in.mp4", "clip.mp4"}, ".mp4"},
                          Row{"no time scale", {none}, {"in.mp4"}, ".mp4"}})
         EXPECT_TRUE(direct_refusal(r.sources, r.names, r.ext, plan)) << r.what;
@@ -520,6 +527,9 @@ TEST(SmartCutArgs, CopiesReadStraightFromTheirSources) {
     EXPECT_NEAR(*e[3].inpoint, 6.0, 1e-12);
     EXPECT_FALSE(e[3].outpoint);
     EXPECT_NEAR(*e[3].duration, 4.0, 1e-9);
+    // The list takes the picture alone from every file.
+    EXPECT_EQ(concat_entries_text({{"b.mp4", std::nullopt, std::nullopt, 1.5}}, DIRECT_STREAM_ID),
+              "stream\nexact_stream_id 1\nfile 'b.mp4'\nduration 1.5\n");
 
     // Their encoded pieces are MP4 on the source's time scale.
     const Args a = smart_piece_args("in.mp4", v, plan.pieces[2], "c.mp4", true);
