@@ -693,6 +693,9 @@ std::optional<std::string> direct_refusal(const std::vector<VideoSource>& source
         std::string e = dot == std::string::npos || names[i][dot] != '.' ? "" : names[i].substr(dot);
         for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (!mp4_kind(e)) return std::string("source not MP4");
+        // The join puts each H.264 file's parameter sets before its
+        // keyframes; HEVC pieces would be read with the source's.
+        if (sources[i].codec != "h264") return std::string("not H.264");
         // The join takes the first file's streams, and the pieces have the
         // picture alone; their times are not moved to another time base.
         if (sources[i].index != 0 || sources[i].id != DIRECT_STREAM_ID)

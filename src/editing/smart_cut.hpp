@@ -148,7 +148,7 @@ std::vector<ConcatEntry> smart_piece_entries(const std::vector<std::string>& pat
 
 // The copied stretches can also be read straight from their sources by the
 // join, between the decode times of their keyframes: no copy of them is
-// written and read again. That takes MP4 or MOV sources (`sources`: their
+// written and read again. That takes H.264 in MP4 or MOV (`sources`: their
 // probes, `names`: their paths) whose picture is the first stream and the
 // first track (DIRECT_STREAM_ID, as in the encoded pieces), on one time
 // scale, a result of the same kind, and every copy's end known. Why not, or

@@ -283,6 +283,7 @@ TEST_F(SmartCutTest, DeleteInA1080pMp4CopiesTheUntouchedPicture) {
     delete_range(2.5, 3.3);
     EXPECT_NE(log().find("Pametni rez: kopirano"), std::string::npos) << log();
     EXPECT_NE(log().find("Zvuk je kopiran bez ponovnog kodiranja"), std::string::npos) << log();
+    EXPECT_NE(log().find("Nepromenjeni delovi su spojeni direktno iz izvora."), std::string::npos) << log();
     expect_exact_cut(source, 6.0, surviving(6.0, {{2.5, 3.3}}));
     // The frame before the cut (the last of 2.48 s) stays on screen a
     // little longer: the picture from 3.32 s comes `held` later, and so does
@@ -373,6 +374,12 @@ TEST_F(SmartCutTest, MkvMovAndHevcTakeTheSmartPathToo) {
         // times do not place them exactly, so its sound is encoded again.
         const bool mkv = std::string(r.name).ends_with(".mkv");
         EXPECT_EQ(log().find("Zvuk je kopiran bez ponovnog kodiranja") != std::string::npos, !mkv) << log();
+        // The join reads H.264 in MP4 and MOV straight from the working
+        // copy; the untouched picture of the others is copied into pieces
+        // first (and no join is tried in vain).
+        const bool h264 = r.codec == X264;
+        EXPECT_EQ(log().find("spojeni direktno iz izvora") != std::string::npos, !mkv && h264) << log();
+        EXPECT_EQ(log().find("kopiraju se posebno"), std::string::npos) << log();
         expect_exact_cut(source, 8.0, surviving(8.0, {{2.51, 4.71}}));
     }
 }
@@ -429,7 +436,12 @@ TEST_F(SmartCutTest, ADamagedStreamTakesTheOnePassRecipeInsteadOfABrokenFile) {
     ASSERT_NE(decode_errors(fixture), "") << "the fixture must be damaged";
     testing_support::load_and_wait(frame, fixture.string());
     delete_range(2.5, 3.3);
-    EXPECT_NE(log().find("Pametni rez nije uspeo"), std::string::npos) << log();
+    // The join that read the stretches straight from the file is done again
+    // with copied pieces, and when that fails its check too, in one pass.
+    const size_t again = log().find("kopiraju se posebno");
+    EXPECT_NE(again, std::string::npos) << log();
+    EXPECT_NE(log().find("Pametni rez nije uspeo", again == std::string::npos ? 0 : again), std::string::npos)
+        << log();
     EXPECT_EQ(decode_errors(frame->filepath), "");
     EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 7.2, 0.1);
     EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
@@ -449,5 +461,8 @@ TEST_F(SmartCutTest, CopyAndPasteKeepTheFramesOfTheMarkers) {
     ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(240)));
     EXPECT_EQ(status_of(*frame).rfind("Segment zalepljen na", 0), 0u) << status_of(*frame);
     EXPECT_NE(log().find("Pametni rez: kopirano"), std::string::npos) << log();
+    // The copied piece is read straight from the clipboard's file beside
+    // the working copy.
+    EXPECT_NE(log().find("spojeni direktno iz izvora"), std::string::npos) << log();
     expect_exact_cut(source, 8.0, {{0.0, 5.52}, {1.52, 2.72}, {5.52, 8.0}});
 }

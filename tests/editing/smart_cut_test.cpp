@@ -496,6 +496,8 @@ TEST(SmartCutArgs, CopiesReadStraightFromTheirSources) {
     second.index = 1;
     VideoSource track2 = v;
     track2.id = 2;
+    VideoSource hevc = v;
+    hevc.codec = "hevc";
     VideoSource coarse = v;
     coarse.time_base = "1/1000";
     VideoSource none = v;
@@ -505,6 +507,7 @@ TEST(SmartCutArgs, CopiesReadStraightFromTheirSources) {
                          Row{"a name without an extension", {v}, {"/a.mp4/in"}, ".mp4"},
                          Row{"the picture not first", {second}, {"in.mp4"}, ".mp4"},
                          Row{"the picture not the first track", {track2}, {"in.mp4"}, ".mp4"},
+                         Row{"HEVC", {hevc}, {"in.mp4"}, ".mp4"},
                          Row{"two time scales", {v, coarse}, {"in.mp4", "clip.mp4"}, ".mp4"},
                          Row{"no time scale", {none}, {"in.mp4"}, ".mp4"}})
         EXPECT_TRUE(direct_refusal(r.sources, r.names, r.ext, plan)) << r.what;
