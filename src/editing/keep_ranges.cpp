@@ -56,34 +56,38 @@ std::optional<std::pair<std::string, std::string>> extract_audio(const std::stri
 }
 
 // Reads the stream's description and every packet's time (the container's
-// packets only: nothing is decoded). Where the sound can be copied, its
-// packets are read in the same pass, and its track is taken out beside it.
+// packets only: nothing is decoded), both at once. Where the sound may be
+// copied, its packets are read in the same pass, and once the description
+// says it can be, its track is taken out beside that pass.
 Probe probe_video(const std::string& ffmpeg, const std::string& ffprobe, const std::string& src,
                   const std::string& ext, bool copy_sound) {
     Probe p;
+    const bool sound_too = copy_sound && editing::mp4_family(ext);
+    platform::RunResult k;
+    std::thread packets([&] {
+        k = platform::run_capture(
+            tool_args(ffprobe, sound_too ? editing::packets_probe_args(src) : editing::video_packets_probe_args(src)),
+            std::chrono::minutes(10));
+    });
     auto s = platform::run_capture(tool_args(ffprobe, editing::video_source_probe_args(src)), std::chrono::seconds(30));
+    if (s.started && !s.timed_out && s.exit_code == 0) p.source = editing::parse_video_source(s.out);
+    const bool both = p.source && sound_too && editing::audio_copy_possible(*p.source, ext) &&
+                      p.source->index >= 0 && p.source->audio_index >= 0;
+    std::optional<std::pair<std::string, std::string>> track;
+    if (both) track = extract_audio(ffmpeg, ffprobe, src);
+    packets.join();
     if (!s.started || s.timed_out || s.exit_code != 0) {
         p.why = "probe";
         return p;
     }
-    p.source = editing::parse_video_source(s.out);
     if (!p.source) {
         p.why = "no video stream";
         return p;
     }
-    const bool both = copy_sound && editing::audio_copy_possible(*p.source, ext) && p.source->index >= 0 &&
-                      p.source->audio_index >= 0;
-    std::optional<std::pair<std::string, std::string>> track;
-    std::thread sound;
-    if (both) sound = std::thread([&] { track = extract_audio(ffmpeg, ffprobe, src); });
-    auto k = platform::run_capture(
-        tool_args(ffprobe, both ? editing::packets_probe_args(src) : editing::video_packets_probe_args(src)),
-        std::chrono::minutes(10));
-    if (sound.joinable()) sound.join();
     const bool read = k.started && !k.timed_out && k.exit_code == 0;
     std::vector<editing::AudioPacket> audio;
-    if (read && both)
-        editing::parse_packets(k.out, p.source->index, p.source->audio_index, p.packets, audio);
+    if (read && sound_too)
+        editing::parse_packets(k.out, p.source->index, both ? p.source->audio_index : -1, p.packets, audio);
     else if (read)
         p.packets = editing::parse_video_packets(k.out);
     // The track's packets were read from the source: the copy must have
@@ -182,7 +186,7 @@ editing::SmartPlan plan_stretches(const std::vector<VideoStretch>& stretches, co
 }
 
 // `direct`: the join may read the copied stretches straight from their
-// sources (not after a join that did so came out short).
+// sources (false when redoing a join that did so and failed its check).
 void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, const std::string& result,
                     bool replaces, std::function<void()> one_pass, std::function<void(double length)> done,
                     bool direct) {

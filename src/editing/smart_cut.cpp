@@ -1,11 +1,13 @@
 #include "editing/smart_cut.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 
 namespace editing {
 
@@ -146,50 +148,47 @@ std::optional<VideoSource> parse_video_source(const std::string& json) {
 }
 
 namespace {
-std::vector<std::string> csv_cells(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+// The cells of one line of ffprobe's CSV (a last empty cell, after the
+// comma that closes a packet with side data, is not one).
+std::vector<std::string> csv_cells(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::vector<std::string> f;
-    std::string cell;
-    std::istringstream ls(line);
-    while (std::getline(ls, cell, ',')) f.push_back(cell);
+    size_t at = 0;
+    while (at < line.size()) {
+        size_t comma = line.find(',', at);
+        if (comma == std::string_view::npos) comma = line.size();
+        f.emplace_back(line.substr(at, comma - at));
+        at = comma + 1;
+    }
     return f;
+}
+
+// A number of the whole text ("N/A" and the like: none), whatever the
+// locale's decimal separator.
+std::optional<double> decimal(std::string_view text) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
 }
 
 std::optional<VideoPacket> video_packet(const std::string& pts, const std::string& dts, const std::string& duration,
                                         const std::string& flags) {
+    auto t = decimal(pts);
+    if (!t) return std::nullopt;
     VideoPacket p;
-    try {
-        size_t used = 0;
-        p.dts = std::stod(dts, &used);
-        if (used != dts.size()) p.dts = std::numeric_limits<double>::quiet_NaN();
-    } catch (...) {
-        // "N/A": unknown
-    }
-    try {
-        size_t used = 0;
-        p.pts = std::stod(pts, &used);
-        if (used != pts.size()) return std::nullopt;
-    } catch (...) {
-        return std::nullopt;  // "N/A"
-    }
-    try {
-        p.duration = std::stod(duration);
-    } catch (...) {
-        p.duration = 0;
-    }
+    p.pts = *t;
+    p.dts = decimal(dts).value_or(std::numeric_limits<double>::quiet_NaN());
+    p.duration = decimal(duration).value_or(0.0);
     p.key = !flags.empty() && flags[0] == 'K';
     return p;
 }
 
-std::optional<long long> whole(const std::string& text) {
-    try {
-        size_t used = 0;
-        long long v = std::stoll(text, &used);
-        if (used != text.size()) return std::nullopt;
-        return v;
-    } catch (...) {
-        return std::nullopt;  // "N/A"
-    }
+std::optional<long long> whole(std::string_view text) {
+    long long v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
 }
 
 std::optional<AudioPacket> audio_packet(const std::string& pts, const std::string& duration) {
@@ -265,9 +264,11 @@ Args video_packets_probe_args(const std::string& src) {
             "-of", "csv=p=0", src};
 }
 
+bool mp4_family(const std::string& ext) { return ext == ".mp4" || ext == ".mov" || ext == ".m4v"; }
+
 bool audio_copy_possible(const VideoSource& v, const std::string& ext) {
     return v.has_audio && v.audio_codec == "aac" && v.audio_profile == "LC" &&
-           v.audio_time_base.rfind("1/", 0) == 0 && (ext == ".mp4" || ext == ".mov" || ext == ".m4v");
+           v.audio_time_base.rfind("1/", 0) == 0 && mp4_family(ext);
 }
 
 Args audio_extract_args(const std::string& src, const std::string& out) {
@@ -291,12 +292,7 @@ constexpr long long AAC_FRAME = 1024;
 std::optional<double> copyable_rate(const std::vector<AudioPacket>& packets, const std::string& time_base,
                                     const SmartPlan& plan) {
     if (time_base.rfind("1/", 0) != 0 || packets.size() < 2 || plan.audio.size() < 2) return std::nullopt;
-    double rate = 0;
-    try {
-        rate = std::stod(time_base.substr(2));
-    } catch (...) {
-        return std::nullopt;
-    }
+    const double rate = decimal(std::string_view(time_base).substr(2)).value_or(0.0);
     if (rate <= 0) return std::nullopt;
     for (const auto& a : plan.audio)
         if (a.source != 0) return std::nullopt;
@@ -679,20 +675,16 @@ Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartP
     return a;
 }
 
-namespace {
-bool mp4_kind(const std::string& ext) { return ext == ".mp4" || ext == ".mov" || ext == ".m4v"; }
-}  // namespace
-
 std::optional<std::string> direct_refusal(const std::vector<VideoSource>& sources,
                                           const std::vector<std::string>& names, const std::string& ext,
                                           const SmartPlan& plan) {
-    if (!mp4_kind(ext)) return std::string("result not MP4");
+    if (!mp4_family(ext)) return std::string("result not MP4");
     if (sources.empty() || sources.size() != names.size()) return std::string("no sources");
     for (size_t i = 0; i < sources.size(); ++i) {
         const auto dot = names[i].find_last_of("./");
         std::string e = dot == std::string::npos || names[i][dot] != '.' ? "" : names[i].substr(dot);
         for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!mp4_kind(e)) return std::string("source not MP4");
+        if (!mp4_family(e)) return std::string("source not MP4");
         // The join puts each H.264 file's parameter sets before its
         // keyframes; HEVC pieces would be read with the source's.
         if (sources[i].codec != "h264") return std::string("not H.264");

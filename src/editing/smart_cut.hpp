@@ -82,6 +82,8 @@ bool track_matches(const std::string& header_csv, const VideoSource& v);
 // the whole rest of a smart cut, and only an encode keeps every later sound
 // on its sample (copied packets can land on their own grid only).
 bool audio_copy_possible(const VideoSource& v, const std::string& ext);
+// MP4 and its kin, by extension (lower case, with the dot).
+bool mp4_family(const std::string& ext);
 // The sound track alone, with the source's own times.
 Args audio_extract_args(const std::string& src, const std::string& out);
 
