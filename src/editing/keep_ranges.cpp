@@ -258,8 +258,11 @@ void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, co
             std::vector<std::string> paths;
             std::vector<editing::ChainStep> copies;
             for (const auto& piece : plan.pieces) {
+                if (izravno && piece.copy) {
+                    paths.emplace_back();  // read from its source, no file of its own
+                    continue;
+                }
                 paths.push_back(platform::fresh_temp_path(izravno ? ".mp4" : ".ts").string());
-                if (izravno && piece.copy) continue;
                 editing::ChainStep step{editing::smart_piece_args(sources[static_cast<size_t>(piece.source)], v,
                                                                   piece, paths.back(), izravno),
                                         {},
