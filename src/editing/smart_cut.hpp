@@ -3,11 +3,13 @@
 // the user did not touch: every kept range is copied from its first clean
 // keyframe to its last one, and only the frames between a cut and the
 // nearest keyframe are encoded again, with the source's own profile, level,
-// size and pixel format. The pieces go into transport-stream files (their
-// parameter sets travel in the stream, so encoded and copied pieces join
-// into one valid stream), a concat list with exact lengths joins them, and
-// the sound of the same frame-aligned ranges is encoded once beside them.
-// Plain functions without wxWidgets.
+// size, pixel format and B-frame delay. A concat list with exact lengths
+// joins the pieces: H.264 in MP4 or MOV is read straight from its source
+// between keyframes; elsewhere the copied stretches go into transport-stream
+// files first (their parameter sets travel in the stream). The sound of the
+// same frame-aligned ranges is copied with short bridges at the cuts where
+// it can be, else encoded beside the picture. Plain functions without
+// wxWidgets.
 #include <limits>
 #include <optional>
 #include <string>
@@ -244,7 +246,8 @@ Args audio_part(const Args& codec);
 
 // The check of a result before it replaces anything: the container read
 // end to end and the picture decoded around every seam (where an encoded
-// piece meets a copied one). Its error output must stay empty.
+// piece meets a copied one). Its error output must hold nothing but the
+// progress lines, whose last one counts the frames.
 Args smart_check_args(const std::string& result, const SmartPlan& plan);
 // A problem found by the check: errors printed, a count of picture frames
 // other than `frames` (0: not counted), or a length that misses `expected`
