@@ -1,5 +1,7 @@
 #include "editing/smart_cut.hpp"
 
+#include "media/encoding.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -184,7 +186,7 @@ std::optional<VideoPacket> video_packet(const std::string& pts, const std::strin
     return p;
 }
 
-std::optional<long long> whole(std::string_view text) {
+std::optional<long long> integer(std::string_view text) {
     long long v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
@@ -192,8 +194,8 @@ std::optional<long long> whole(std::string_view text) {
 }
 
 std::optional<AudioPacket> audio_packet(const std::string& pts, const std::string& duration) {
-    auto p = whole(pts);
-    auto d = whole(duration);
+    auto p = integer(pts);
+    auto d = integer(duration);
     if (!p || !d) return std::nullopt;
     return AudioPacket{*p, *d};
 }
@@ -246,8 +248,8 @@ bool track_matches(const std::string& header_csv, const VideoSource& v) {
     auto f = csv_cells(line);
     auto g = csv_cells(v.audio_header);
     if (f.size() != 2 || g.size() != 2) return false;
-    auto start = whole(f[0]), frames = whole(f[1]);
-    return start && frames && *frames > 0 && start == whole(g[0]) && frames == whole(g[1]);
+    auto start = integer(f[0]), frames = integer(f[1]);
+    return start && frames && *frames > 0 && start == integer(g[0]) && frames == integer(g[1]);
 }
 
 Args video_source_probe_args(const std::string& src) {
@@ -681,10 +683,7 @@ std::optional<std::string> direct_refusal(const std::vector<VideoSource>& source
     if (!mp4_family(ext)) return std::string("result not MP4");
     if (sources.empty() || sources.size() != names.size()) return std::string("no sources");
     for (size_t i = 0; i < sources.size(); ++i) {
-        const auto dot = names[i].find_last_of("./");
-        std::string e = dot == std::string::npos || names[i][dot] != '.' ? "" : names[i].substr(dot);
-        for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!mp4_family(e)) return std::string("source not MP4");
+        if (!mp4_family(::lower_ext(path_ext(names[i])))) return std::string("source not MP4");
         // The join puts each H.264 file's parameter sets before its
         // keyframes; HEVC pieces would be read with the source's.
         if (sources[i].codec != "h264") return std::string("not H.264");
@@ -817,11 +816,10 @@ Args smart_check_args(const std::string& result, const SmartPlan& plan) {
         const double len = p.length + p.hold;
         if (!p.copy) {
             // An exact seek starts reading a little early, often a keyframe
-            // sooner; where the piece is long enough for the seek to land on
-            // its own first frame, it lands there and nothing earlier is
-            // decoded.
-            // A short piece is read from a little before it, so frames of
-            // it that landed on the times of others show as errors too.
+            // sooner: a piece long enough for a seek to land on its own
+            // first frame is read from there, nothing earlier decoded. A
+            // short one is read from a little before it, so frames of it
+            // that landed on the times of others show as errors too.
             if (len >= 0.5) {
                 append(a, {"-noaccurate_seek", "-ss", sec(at + 0.15), "-t", sec(len + 0.35), "-i", result});
             } else {
@@ -854,14 +852,11 @@ std::optional<std::string> smart_check_problem(const std::string& check_err, std
         const size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos) continue;
         if (line.compare(start, 6, "frame=") == 0) {
-            const size_t digits = line.find_first_not_of(' ', start + 6);
-            if (digits != std::string::npos) {
-                try {
-                    counted = std::stoll(line.substr(digits));
-                } catch (...) {
-                    counted.reset();
-                }
-            }
+            const size_t digits = std::min(line.find_first_not_of(' ', start + 6), line.size());
+            long long n = 0;
+            const char* from = line.data() + digits;
+            auto [end, ec] = std::from_chars(from, line.data() + line.size(), n);
+            counted = ec == std::errc() && end != from ? std::optional<long long>(n) : std::nullopt;
             continue;
         }
         return "decoding: " + line.substr(start);
