@@ -3,10 +3,13 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include <cstdio>
 #include <string>
 
+#include "app/command_line.hpp"
 #include "app/main_frame.hpp"
 #include "i18n/catalogue.hpp"
+#include "i18n/start_language.hpp"
 #include "platform/temp_files.hpp"
 
 namespace {
@@ -14,20 +17,6 @@ namespace {
 // The file named on the command line (the desktop entry passes one), taken
 // from the raw bytes so that any file name survives whatever the locale.
 std::string g_file_arg;
-
-std::string file_argument(int argc, char** argv) {
-    bool options_ended = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (!options_ended && arg == "--") {
-            options_ended = true;
-            continue;
-        }
-        if (!options_ended && arg.starts_with("-")) continue;  // toolkit options
-        return arg;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -73,8 +62,15 @@ private:
 wxIMPLEMENT_APP_NO_MAIN(KelvoraApp);
 
 int main(int argc, char** argv) {
-    g_file_arg = file_argument(argc, argv);
-    // The language is chosen before any window exists.
-    load_language(load_settings_language());
+    // The language is chosen before any window exists; the terminal answers
+    // in it too, without a display, and without writing any setting.
+    load_language(start_language(false));
+    CommandLine cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc), "kelvora", KELVORA_VERSION);
+    if (cl.action != CommandLine::Action::run) {
+        std::fputs(cl.text.c_str(), cl.action == CommandLine::Action::refuse ? stderr : stdout);
+        return cl.exit_code;
+    }
+    start_language(true);
+    g_file_arg = cl.file;
     return wxEntry(argc, argv);
 }

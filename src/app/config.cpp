@@ -6,7 +6,10 @@
 
 IniDialect config_dialect() { return IniDialect{true, true}; }
 
-std::filesystem::path config_path() { return platform::config_dir() / "kelvora.ini"; }
+std::filesystem::path config_path() {
+    auto dir = platform::config_dir();
+    return dir.empty() ? dir : dir / "kelvora.ini";
+}
 
 IniFile ucitaj_config() {
     auto text = platform::read_file(config_path());
@@ -36,8 +39,8 @@ bool sacuvaj_config(const IniFile& cfg) {
     if (!ffmpeg_written && on_disk && on_disk->section("FFmpeg"))
         copy_section("FFmpeg", *on_disk->section("FFmpeg"));
 
-    std::string error;
-    if (!platform::write_file_atomic(config_path(), write_ini(out), &error)) {
+    std::string error = "no folder for the settings";
+    if (config_path().empty() || !platform::write_file_atomic(config_path(), write_ini(out), &error)) {
         std::cout << "[config] Greška pri čuvanju: " << error << std::endl;
         return false;
     }

@@ -114,6 +114,14 @@ Zabeleži poziciju: Ctrl F2.
 Pamti trenutnu poziciju u datoteci Obelezivac.txt pored medijske datoteke.
 Idi na zabeleženu poziciju: F2.
 Vraća na zabeleženu poziciju, a zatim briše tu datoteku.
+Gde je kursor: F7.
+Kaže trenutnu poziciju, i dok zvuk svira.
+Šta je označeno: F8.
+Kaže gde su markeri i koliko je dug označeni deo.
+O fajlu: F11.
+Kaže ime i trajanje datoteke i da li ima nesačuvanih izmena.
+Dnevnik događaja i nazad: F6.
+Vodi u dnevnik događaja, gde strelicama čitaš ranije poruke. Ponovni F6 vraća nazad.
 9. Navigacija meni
 1 sekunda unazad: leva strelica.
 1 sekunda unapred: desna strelica.
@@ -166,6 +174,7 @@ Okreće sliku onako kako je telefon zabeležio pri snimanju.
 12. Teme meni
 Svetla tema i Tamna tema menjaju izgled prozora.
 Izbor se pamti i primenjuje pri sledećem pokretanju programa.
+Stavka Izgovaraj vreme kao sat bira kako čitač ekrana izgovara vremena u porukama, kao sat ili rečima, na primer 1 min 5 s.
 13. Pomoć meni
 Tekstualna pomoć: F1.
 Otvara ovo uputstvo u prozoru programa. Escape ga zatvara.

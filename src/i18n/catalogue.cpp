@@ -1,11 +1,13 @@
 #include "i18n/catalogue.hpp"
 
 #include <atomic>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <unordered_map>
 
 #include "i18n/ini.hpp"
+#include "i18n/start_language.hpp"
 #include "platform/files.hpp"
 
 namespace {
@@ -34,7 +36,10 @@ bool is_known_lang(const std::string& code) {
 }  // namespace
 
 std::filesystem::path lang_dir() { return platform::data_dir() / "lang"; }
-std::filesystem::path settings_path() { return platform::config_dir() / "settings.ini"; }
+std::filesystem::path settings_path() {
+    auto dir = platform::config_dir();
+    return dir.empty() ? dir : dir / "settings.ini";
+}
 
 std::string unescape_catalogue(std::string_view in) {
     std::string s;
@@ -96,23 +101,59 @@ void load_language(const std::string& lang_code) {
     std::atomic_store(&g_catalogue, std::shared_ptr<const Catalogue>(std::move(cat)));
 }
 
-std::string load_settings_language() {
+namespace {
+
+// The language settings.ini names; nullopt when the file or the entry is
+// missing (a first start), "en" for an unreadable file or an unknown code.
+std::optional<std::string> saved_language() {
+    std::error_code ec;
+    if (settings_path().empty() || !std::filesystem::exists(settings_path(), ec)) return std::nullopt;
     auto text = platform::read_file(settings_path());
     if (!text) return "en";
     auto ini = parse_ini(*text, kSettingsDialect);
     if (!ini) return "en";
     auto code = ini->get("opste", "jezik");
-    if (!code || !is_known_lang(*code)) return "en";
-    return *code;
+    if (!code) return std::nullopt;
+    return is_known_lang(*code) ? *code : "en";
 }
 
-void save_settings_language(const std::string& lang_code) {
+}  // namespace
+
+std::string load_settings_language() { return saved_language().value_or("en"); }
+
+std::string language_from_locale(const char* lc_all, const char* lc_messages, const char* lang) {
+    std::string_view value;
+    for (const char* v : {lc_all, lc_messages, lang}) {
+        if (v && *v) {
+            value = v;
+            break;
+        }
+    }
+    if (value.starts_with("sr")) return "sr";
+    if (value.starts_with("de")) return "de";
+    return "en";
+}
+
+std::string start_language(bool remember) {
+    if (auto saved = saved_language()) return *saved;
+    std::string code = language_from_locale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    if (remember) store_settings_language(code);
+    return code;
+}
+
+void save_settings_language(const std::string& lang_code) { store_settings_language(lang_code); }
+
+bool store_settings_language(const std::string& lang_code, std::string* error) {
     IniFile ini;
     if (auto text = platform::read_file(settings_path())) {
         if (auto parsed = parse_ini(*text, kSettingsDialect)) ini = std::move(*parsed);
     }
     ini.set("opste", "jezik", lang_code);
-    std::string error;
-    if (!platform::write_file_atomic(settings_path(), write_ini(ini), &error))
-        std::cout << "[i18n] Greška pri čuvanju settings.ini: " << error << std::endl;
+    std::string why = "no folder for the settings";
+    if (settings_path().empty() || !platform::write_file_atomic(settings_path(), write_ini(ini), &why)) {
+        std::cout << "[i18n] Greška pri čuvanju settings.ini: " << why << std::endl;
+        if (error) *error = why;
+        return false;
+    }
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "i18n/catalogue.hpp"
+#include "i18n/start_language.hpp"
 #include "i18n/text_format.hpp"
 #include "media/texts.hpp"
 #include "platform/accessibility.hpp"
@@ -31,11 +32,16 @@ void MainFrame::on_izaberi_jezik(wxCommandEvent&) {
         if (chosen < 0 || chosen >= static_cast<int>(JEZICI.size())) chosen = selected;
         std::string code(JEZICI[chosen].first);
         load_language(code);
-        save_settings_language(code);
+        const bool saved = store_settings_language(code);
         refresh_ui_language();
-        _ton(600, 80);
         // The status hands the focus back to the panel once the dialog is
         // gone; taking it here, before, would lose the status.
+        if (!saved) {
+            // The next start would come up in the old language unannounced.
+            _status(t("Jezik prikaza promenjen, ali izbor nije sačuvan: važi samo do izlaska."), true, "greska");
+            return;
+        }
+        _ton(600, 80);
         _status(t("Jezik prikaza promenjen."), false);
     }
 }
@@ -56,6 +62,7 @@ void MainFrame::refresh_ui_language() {
     lbl_dnevnik->SetLabel(wxs(t("Dnevnik događaja:")));
     platform::set_accessible_name(lbl_dnevnik, t("Dnevnik događaja:"));
     platform::set_accessible_name(txt_log, t("Dnevnik događaja"));
+    platform::set_inner_accessible_name(txt_log, t("Dnevnik događaja"));
     panel->Layout();
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <thread>
 #include <sys/stat.h>
@@ -171,6 +172,21 @@ bool is_portable(const fs::path& dir) {
 }
 }  // namespace
 
+namespace {
+// The home folder of the account (HOME may be missing: root run by a script).
+std::optional<fs::path> account_home() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found) return std::nullopt;
+    if (!found->pw_dir || found->pw_dir[0] != '/' || std::string_view(found->pw_dir) == "/") return std::nullopt;
+    return fs::path(found->pw_dir);
+}
+}  // namespace
+
+// Without XDG_CONFIG_HOME and HOME the account's home folder is taken; with
+// no folder at all the path is empty and nothing can be saved.
 fs::path config_dir() {
     fs::path dir = program_dir();
     if (is_portable(dir) && ::access(dir.c_str(), W_OK) == 0) return dir;
@@ -179,8 +195,11 @@ fs::path config_dir() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     if (xdg && *xdg == '/') base = xdg;
-    else if (home && *home) base = fs::path(home) / ".config";
-    else return dir;
+    else if (home && *home == '/') base = fs::path(home) / ".config";
+    else if (auto account = account_home()) base = *account / ".config";
+    // Never beside an installed executable (/usr/bin): no folder at all, and
+    // the settings live for this run only.
+    else return {};
     fs::path mine = base / "kelvora";
     std::error_code ec;
     fs::create_directories(mine, ec);

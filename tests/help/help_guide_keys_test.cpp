@@ -44,8 +44,12 @@ int function_key(int n) {
         case 2: return keys::F2;
         case 3: return keys::F3;
         case 5: return keys::F5;
+        case 6: return keys::F6;
+        case 7: return keys::F7;
+        case 8: return keys::F8;
         case 9: return keys::F9;
         case 10: return keys::F10;
+        case 11: return keys::F11;
         default: return -1;
     }
 }
@@ -184,6 +188,10 @@ const std::map<std::string, Expected>& expected() {
         {"Idi na vreme", {&F::id_goto, act(KeyCmd::Goto)}},
         {"Zabeleži poziciju", {&F::id_zabelezi, act(KeyCmd::Zabelezi)}},
         {"Idi na zabeleženu poziciju", {&F::id_idi_poz, act(KeyCmd::IdiPoz)}},
+        {"Gde je kursor", {&F::id_gde_kursor, act(KeyCmd::GdeKursor)}},
+        {"Šta je označeno", {&F::id_sta_oznaceno, act(KeyCmd::StaOznaceno)}},
+        {"O fajlu", {&F::id_o_fajlu, act(KeyCmd::OFajlu)}},
+        {"Dnevnik događaja i nazad", {&F::id_dnevnik, act(KeyCmd::Dnevnik)}},
         {"1 sekunda unazad", {&F::id_back1, act(KeyCmd::Seek, -1)}},
         {"1 sekunda unapred", {&F::id_fwd1, act(KeyCmd::Seek, 1)}},
         {"5 sekundi unazad", {&F::id_back5, act(KeyCmd::Seek, -5)}},
@@ -289,5 +297,16 @@ TEST_F(HelpTranslatedGuideTest, NamesTheSameKeysInItsOwnWords) {
         for (size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(describe(lines[i].key), describe(serbian[i].key))
                 << code << ": " << lines[i].name << " / " << serbian[i].name;
+    }
+}
+
+// Settings without a key are named in the guide by their menu item, as the
+// menu shows it in that language.
+TEST_F(HelpTranslatedGuideTest, NamesTheClockSettingAsItsMenuShowsIt) {
+    for (const std::string code : {"sr", "en", "de"}) {
+        load_language(code);
+        std::string item = t("Izgovaraj vreme kao &sat");
+        std::erase(item, '&');
+        EXPECT_NE(get_help_text().find(item), std::string::npos) << code << ": " << item;
     }
 }

@@ -5,6 +5,8 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -51,6 +53,14 @@ std::string saved_language(const fs::path& prog_dir) {
     return ini ? ini->get("opste", "jezik").value_or("") : "";
 }
 
+// The name of the text view inside the log's scrolled window: the widget
+// that has the focus in the log.
+std::string inner_name(wxWindow* w) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(static_cast<GtkWidget*>(w->GetHandle())));
+    const char* name = child ? atk_object_get_name(gtk_widget_get_accessible(child)) : nullptr;
+    return name ? name : "";
+}
+
 std::vector<std::string> menu_titles(wxMenuBar* bar) {
     std::vector<std::string> out;
     for (size_t i = 0; i < bar->GetMenuCount(); ++i) out.push_back(u8(bar->GetMenuLabel(i)));
@@ -86,6 +96,8 @@ TEST_F(LanguageSwitchTest, CtrlF3RelabelsEverythingAtOnceAndSavesTheChoice) {
     EXPECT_EQ(label_text(frame->lbl_out), "End marker: —");
     EXPECT_EQ(label_text(frame->lbl_dnevnik), "Event log:");
     EXPECT_EQ(platform::accessible_name(frame->lbl_in), "Start marker: —");
+    EXPECT_EQ(platform::accessible_name(frame->txt_log), "Event log");
+    EXPECT_EQ(inner_name(frame->txt_log), "Event log");
     EXPECT_EQ(item(frame->id_open), "&Open\tCtrl+O");
     EXPECT_EQ(item(frame->id_help), "&Text help\tF1");
     EXPECT_EQ(menu_titles(frame->GetMenuBar()).front(), "&File");
@@ -105,6 +117,7 @@ TEST_F(LanguageSwitchTest, CtrlF3RelabelsEverythingAtOnceAndSavesTheChoice) {
     EXPECT_EQ(said, std::vector<std::string>{"Anzeigesprache geändert."});
     EXPECT_EQ(saved_language(prog_dir), "de");
     EXPECT_EQ(label_text(frame->lbl_file), "Keine Datei geöffnet.");
+    EXPECT_EQ(inner_name(frame->txt_log), "Ereignisprotokoll");
     EXPECT_EQ(menu_titles(frame->GetMenuBar()).front(), "&Datei");
     EXPECT_EQ(press(WXK_F5), std::vector<std::string>{"Gestoppt"});
 
@@ -170,4 +183,18 @@ TEST_F(LanguageSwitchTest, CancelChangesNothingAndGivesTheFocusBack) {
     EXPECT_FALSE(fs::exists(prog_dir / "settings.ini"));
     EXPECT_EQ(u8(frame->GetMenuBar()->GetMenuLabel(0)), "&Datoteka");
     EXPECT_EQ(wxWindow::FindFocus(), frame->panel);
+}
+
+// A choice that cannot be saved is said with the error sound: the next start
+// would come up in the old language otherwise unannounced.
+TEST_F(LanguageSwitchTest, AChoiceThatCannotBeSavedIsSaid) {
+    fs::create_directories(prog_dir / "settings.ini");  // a folder in the way: writing fails
+    auto said = choose(2);
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "Anzeigesprache geändert, aber die Wahl konnte nicht gespeichert werden: Sie gilt nur bis "
+                        "zum Beenden."});
+    EXPECT_EQ(current_lang(), "de");
+    EXPECT_EQ(menu_titles(frame->GetMenuBar()).front(), "&Datei");
+    EXPECT_EQ(std::count(sounds.tones.begin(), sounds.tones.end(), std::make_pair(600, 80)), 0);
+    EXPECT_EQ(sounds.alerts, std::vector<bool>{true});
 }
