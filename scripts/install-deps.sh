@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Kelvora need.
 # Only missing packages are installed; as root directly, otherwise through sudo.
-# Orca is here because the speech tests listen through the real screen reader.
+# Orca is here because the speech tests listen through the real screen reader,
+# metacity because they listen on a desktop with a window manager; lintian,
+# appstream and man-db check the Debian package, its software-centre entry
+# and its man page.
 set -euo pipefail
 
 PACKAGES=(
@@ -9,7 +12,8 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev libsdl2-dev libcanberra-dev nlohmann-json3-dev
   ffmpeg fonts-liberation fontconfig
   libgtest-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
-  chromium orca
+  chromium orca metacity
+  lintian appstream man-db
 )
 # npm may come with the machine's Node.js; Debian's own package otherwise.
 command -v npm >/dev/null || PACKAGES+=(npm)

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
+# The Debian package as a packager checks it.
+BUILD_DIR=$BUILD_DIR bash scripts/check-package.sh
 
 # Private runtime folders: parallel runs never share an AT-SPI bus.
 run_home=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-test.XXXXXX")

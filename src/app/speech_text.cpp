@@ -62,4 +62,9 @@ bool progress_worth_saying(double since_start, std::optional<double> since_last_
     return !since_last_said || *since_last_said >= gap;
 }
 
+std::string spoken_move(const std::string& message, const std::string& time, const std::string& shown) {
+    if (time.empty() || message.find(time) == std::string::npos) return shown;
+    return message.ends_with('.') ? message : message + ".";
+}
+
 }  // namespace speech

@@ -23,6 +23,11 @@ std::string time_in_words(long long seconds, const TimeUnits& units);
 // in words; everything else stays as it is.
 std::string times_in_words(const std::string& text, const TimeUnits& units);
 
+// The spoken copy of a move's status, shown as `shown` ("{message}. Position:
+// {time}"): the message alone, with its full stop, when it already names the
+// time the position line would repeat; else `shown`.
+std::string spoken_move(const std::string& message, const std::string& time, const std::string& shown);
+
 // Whether a progress report is worth saying: only after the job has run for
 // `min_run` seconds and at most once every `gap` seconds, so that a short job
 // is heard only by its result and a long one never buries its result.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/main_frame.hpp"
+#include "app/speech_text.hpp"
 #include "app/wx_text.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
@@ -31,7 +32,8 @@ void MainFrame::_seek_to(double pos, const std::string& poruka, bool samo_pozici
     _show_pos();
     std::string hms = seconds_to_hms(_play_pos);
     if (!poruka.empty()) {
-        _status(fmt(t("{0}. Pozicija: {1}"), poruka, hms), true, "info", samo_pozicija ? hms : std::string());
+        const std::string shown = fmt(t("{0}. Pozicija: {1}"), poruka, hms);
+        _status(shown, true, "info", samo_pozicija ? hms : speech::spoken_move(poruka, hms, shown));
     } else {
         _status(fmt(t("Pozicija: {0}"), hms));
     }

@@ -118,11 +118,11 @@ TEST_F(KeysTest, EveryKeyOfOpeningPlaybackAndNavigationRunsOnce) {
 
     // Ctrl+G: the hook opens the go-to dialog once.
     wxTEST_DIALOG(said = press('G', wxMOD_CONTROL), ExpectGotoText("1:20"));
-    EXPECT_EQ(said, Said{"Preskočeno na 1 min 20 s. Pozicija: 1 min 20 s"});
+    EXPECT_EQ(said, Said{"Preskočeno na 1 min 20 s."});
     focus();
     EXPECT_EQ(press(WXK_F2, wxMOD_CONTROL), Said{"Pozicija zabeležena: 1 min 20 s"});
     press(WXK_HOME, wxMOD_CONTROL);
-    EXPECT_EQ(press(WXK_F2), Said{"Povratak na zabeleženu poziciju: 1 min 20 s. Pozicija: 1 min 20 s"});
+    EXPECT_EQ(press(WXK_F2), Said{"Povratak na zabeleženu poziciju: 1 min 20 s."});
 
     // Space plays and pauses (also with a modifier held); F5 stops.
     EXPECT_EQ(press(WXK_SPACE), Said{"Reprodukcija"});
@@ -159,7 +159,7 @@ TEST_F(KeysTest, KeysWithoutAHandlerHereChangeNothing) {
     // Ctrl+Alt+G still goes to a time.
     Said said;
     wxTEST_DIALOG(said = press('G', wxMOD_CONTROL | wxMOD_ALT), ExpectGotoText("5"));
-    EXPECT_EQ(said, Said{"Preskočeno na 5 s. Pozicija: 5 s"});
+    EXPECT_EQ(said, Said{"Preskočeno na 5 s."});
 }
 
 // The listener asks: where the cursor is (also while playing), what is

@@ -48,3 +48,21 @@ TEST(SpokenProgress, OnlyLongJobsAndAtMostEveryTenSeconds) {
     EXPECT_FALSE(progress_worth_saying(12.0, 9.9));
     EXPECT_TRUE(progress_worth_saying(13.0, 10.0));
 }
+
+TEST(SpokenMove, ATimeAlreadyNamedIsNotSaidAgain) {
+    struct Case {
+        std::string message, time, shown, spoken;
+    };
+    const Case cases[] = {
+        {"Preskočeno na 00:00:30", "00:00:30", "Preskočeno na 00:00:30. Pozicija: 00:00:30", "Preskočeno na 00:00:30."},
+        {"Jumped to 00:01:05.", "00:01:05", "Jumped to 00:01:05.. Position: 00:01:05", "Jumped to 00:01:05."},
+        // A message without that time keeps the position line.
+        {"5 sekundi unapred", "00:00:35", "5 sekundi unapred. Pozicija: 00:00:35", "5 sekundi unapred. Pozicija: 00:00:35"},
+        {"Preskočeno na 00:00:30", "00:00:31", "Preskočeno na 00:00:30. Pozicija: 00:00:31",
+         "Preskočeno na 00:00:30. Pozicija: 00:00:31"},
+        {"Na početak", "", "Na početak. Pozicija: ", "Na početak. Pozicija: "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(spoken_move(c.message, c.time, c.shown), c.spoken) << c.message;
+    // In words, the shown line still names the time twice, the spoken copy once.
+    EXPECT_EQ(times_in_words(spoken_move("Preskočeno na 00:00:30", "00:00:30", ""), {}), "Preskočeno na 30 s.");
+}

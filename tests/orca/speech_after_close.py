@@ -1,24 +1,27 @@
 #!/usr/bin/python3
-"""Under a real, headless Orca: when a menu, a dialog or a list closes, the
-listener hears the new status and nothing else.
+"""Under a real, headless Orca and a real window manager: when a menu, a
+dialog or a list closes, the listener hears the window once and the new
+status once, and nothing else.
 
-The editor runs once under tests/orca/run-with-orca.sh with a short sound
-file open; real keys (xdotool) go through five closings: the go-to-time
-dialog confirmed, the errors list left with Escape, the File menu left with
-Escape, the FFmpeg path dialog cancelled, and Save As confirmed. Orca's echo
-of the keys is off: it answers the key, not the editor.
+The editor runs once under tests/orca/run-with-orca.sh (with metacity, as on
+a desktop, which activates the main window again when a dialog closes) with
+a short sound file open; real keys (xdotool) close each kind of window the
+editor shows: its own dialogs (the go-to-time dialog confirmed, the errors
+list left with Escape, the FFmpeg path dialog cancelled, the language dialog
+confirmed), GTK's file chooser (the open dialog cancelled, Save As
+confirmed), a message box (the noise-removal question cancelled) and the File
+menu left with Escape. Orca's echo of the keys is off: it answers the key,
+not the editor.
 
-How "at most the new status plus one second" is read, from Orca's own log of
-every utterance with its time:
-  - from the closing key on, every utterance is the status that the command
-    gives (nothing at all after a cancel): no file name from the title, panel
-    name, labels or earlier status again; the one exception is Orca's own
-    announcement of the main window becoming active again, which the editor
-    keeps to the program's name and role ("Kelvora 3.0 frame.", about a
-    second of speech);
-  - the last of them starts at most one second after the first utterance of
-    the status (a status may come in more than one utterance; anything that
-    starts later would keep the listener waiting).
+What is read, from Orca's own log of every utterance with its time, from the
+closing key on:
+  - Orca's presentation of the main window becoming active again ("Kelvora
+    3.0 frame.", the program's name and role) at most once, and exactly once
+    where a window closed (a menu is no window of its own);
+  - the status that the command gives exactly once (nothing after a cancel):
+    no file name from the title, panel name, labels or earlier status again;
+  - the last utterance starts at most one second after the status began (a
+    status that comes later keeps the listener waiting).
 Each case ends with a probe key (F8, "what is selected"), pressed when Orca
 has been quiet for a while. The editor handles the probe after everything
 the close caused, so Orca speaks the probe's answer after anything the close
@@ -42,14 +45,17 @@ PROBE_ANSWER = r"Ništa nije označeno\."
 # How Orca presents the main window when it becomes active again.
 WINDOW = "Kelvora 3.0 frame."
 
-# name: (what the status must be, as a regular expression over one utterance;
-#        None: nothing may be said)
+# name: (what the status must be, as a regular expression over one utterance,
+#        or None: nothing may be said but the window; whether a window closed)
 CASES = {
-    "goto": r"Preskočeno na 5 s\. Pozicija: 5 s\.?",
-    "errors": r"Lista grešaka zatvorena\. Grešaka: 1\.?",
-    "menu": None,
-    "ffmpeg": None,
-    "saveas": r"Sačuvano kao: kopija\.wav\.?",
+    "goto": (r"Preskočeno na 5 s\.?", True),
+    "errors": (r"Lista grešaka zatvorena\. Grešaka: 1\.?", True),
+    "menu": (None, False),
+    "ffmpeg": (None, True),
+    "open": (None, True),
+    "msgbox": (None, True),
+    "language": (r"Jezik prikaza promenjen\.?", True),
+    "saveas": (r"Sačuvano kao: kopija\.wav\.?", True),
 }
 
 # The keys, as a user presses them. `close NAME KEY` marks the timeline at the
@@ -123,15 +129,29 @@ n=$(said); key Down; wait_said "Otvori" "$n"
 close menu Escape; settle 1500
 probe menu
 
-# The FFmpeg path dialog from the File menu, cancelled. (There is no window
-# manager: the new dialog gets the input focus the way one would give it.)
+# The FFmpeg path dialog from the File menu, cancelled. (The window manager
+# gives the new dialog the input focus.)
 n=$(said); key F10; wait_said "Datoteka" "$n"; settle 500
 n=$(said); key Down; wait_said "Otvori" "$n"; settle 500
 n=$(said); key f
-timeout 20 xdotool search --sync --onlyvisible --name "Putanja do FFmpeg" windowfocus --sync || exit 1
 wait_said "Putanja do ffmpeg" "$n"
 close ffmpeg Escape; settle 1500
 probe ffmpeg
+
+# GTK's file chooser for opening, cancelled.
+n=$(said); key ctrl+o; wait_said "Otvori fajl" "$n"; settle 1000
+close open Escape; settle 1500
+probe open
+
+# A message box: the question of the noise removal, cancelled.
+n=$(said); key ctrl+shift+2; wait_said "Uklanjanje šuma|Koji nivo" "$n"; settle 500
+close msgbox Escape; settle 1500
+probe msgbox
+
+# The language dialog, confirmed on the language already chosen.
+n=$(said); key ctrl+F3; wait_said "Srpski" "$n"; settle 500
+close language Return; heard "Jezik prikaza promenjen" "$n" 10; settle 1500
+probe language
 
 # Save As under a new name in the file's folder.
 n=$(said); key ctrl+shift+s; wait_said "Sačuvaj kao" "$n"; settle 500
@@ -179,7 +199,7 @@ def check(events):
     # says nothing of the window: the start is no measure.)
     after_first_close = next((i for i, e in enumerate(events) if e[1:] == ("MARK", "close goto")), len(events))
     window_title = next((x for t, k, x in events[after_first_close:] if k == "SPEECH" and x.endswith(" frame.")), None)
-    for name, status in CASES.items():
+    for name, (status, window_closed) in CASES.items():
         try:
             start = next(i for i, e in enumerate(events) if e == (e[0], "MARK", "close " + name))
             end = next(i for i, e in enumerate(events) if e == (e[0], "MARK", "probe " + name))
@@ -191,10 +211,11 @@ def check(events):
         first = None if status is None else next((t for t, x in said if re.fullmatch(status, x)), None)
         latencies[name] = (said[0][0] - t0 if said else None, first - t0 if first is not None else None)
         heard = "; ".join(f"+{t - t0:.2f} s '{x}'" for t, x in said) or "nothing"
-        if window_title and any(x == window_title for t, x in said):
-            heard += f" ('{window_title}' is how Orca presents the main window becoming active again)"
         if window_title and window_title != WINDOW:
             faults.append(f"{name}: the window is presented as '{window_title}', not '{WINDOW}'")
+        windows = sum(1 for t, x in said if x == WINDOW)
+        if windows > 1 or (window_closed and windows == 0):
+            faults.append(f"{name}: Orca presented the window {windows} times ({heard})")
         if status is None:
             if [x for t, x in said if x != WINDOW]:
                 faults.append(f"{name}: after the cancel Orca said {heard}")
@@ -202,6 +223,9 @@ def check(events):
         if first is None:
             faults.append(f"{name}: the status /{status}/ was not heard; Orca said {heard}")
             continue
+        statuses = sum(1 for t, x in said if re.fullmatch(status, x))
+        if statuses > 1:
+            faults.append(f"{name}: the status was said {statuses} times ({heard})")
         other = [x for t, x in said if not re.fullmatch(status, x) and x != WINDOW]
         if other:
             faults.append(f"{name}: besides the status Orca said {other!r} (all: {heard})")
@@ -236,8 +260,8 @@ def main():
         run_dir = os.path.join(work, "run")
         env = dict(os.environ, PROBE_ANSWER=PROBE_ANSWER)
         env.setdefault("SDL_AUDIODRIVER", "dummy")  # no sound card needed
-        proc = subprocess.run([RUNNER, "-o", run_dir, "-t", "150", "-S", "0.5", "-O", "-d key-echo", "-d", DRIVER, "--", program, sound],
-                              env=env, capture_output=True, text=True, timeout=200)
+        proc = subprocess.run([RUNNER, "-m", "metacity", "-o", run_dir, "-t", "240", "-S", "0.5", "-O", "-d key-echo", "-d", DRIVER, "--", program, sound],
+                              env=env, capture_output=True, text=True, timeout=300)
         print(proc.stdout)
         print(proc.stderr, file=sys.stderr)
         for log in ("driver.log", "app.log"):
