@@ -12,7 +12,7 @@ start=$SECONDS
 out=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-deb.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 
-cpack -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$out" > "$out/cpack.log" || { cat "$out/cpack.log"; exit 1; }
+cpack -G DEB --config "$BUILD_DIR/CPackConfig.cmake" -B "$out" > "$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
 deb=$(ls "$out"/*.deb)
 echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
 lintian --fail-on error,warning --display-info --suppress-tags-from-file /dev/null "$deb"
