@@ -3,9 +3,12 @@
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +31,37 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Runs `say` once the window has been active again for a moment, or after
+// two seconds at the latest. A window that becomes active is presented by
+// the screen reader with its focus and that focus's description; a status
+// landing while that presentation is still pending is heard twice, once with
+// the window and once as a change.
+void once_presented(wxTopLevelWindow* window, std::function<void()> say) {
+    using clock = std::chrono::steady_clock;
+    auto* timer = new wxTimer();
+    const auto start = clock::now();
+    auto active_since = std::make_shared<std::optional<clock::time_point>>();
+    wxWeakRef<wxTopLevelWindow> w(window);
+    timer->Bind(wxEVT_TIMER, [=](wxTimerEvent&) {
+        const auto now = clock::now();
+        if (!w) {
+            timer->Stop();
+            wxTheApp->CallAfter([timer] { delete timer; });
+            return;
+        }
+        if (!w->IsActive()) active_since->reset();
+        else if (!*active_since) *active_since = now;
+        using namespace std::chrono_literals;
+        if ((*active_since && now - **active_since >= 400ms) || now - start >= 2s) {
+            timer->Stop();
+            wxTheApp->CallAfter([timer] { delete timer; });
+            say();
+        }
+    });
+    timer->Start(50);
+}
+
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
 
 // The working copy no longer has the opened file's kind (a command moved it
@@ -120,7 +154,8 @@ void MainFrame::on_save_as(wxCommandEvent&) {
                 return;
             }
             _ton(1000, 200);
-            _status(fmt(t("Sačuvano kao: {0}"), file_name(dest)));
+            // The file chooser has just closed: the window comes back first.
+            once_presented(this, [this, dest] { _status(fmt(t("Sačuvano kao: {0}"), file_name(dest))); });
         });
         return;
     }

@@ -139,7 +139,10 @@ close ffmpeg Escape; settle 1500
 probe ffmpeg
 
 # GTK's file chooser for opening, cancelled.
-n=$(said); key ctrl+o; wait_said "Otvori fajl" "$n"; settle 1000
+# (Orca presents the chooser by its focused list, not by its title.)
+key ctrl+o
+timeout 20 xdotool search --sync --onlyvisible --name "Otvori fajl" > /dev/null || exit 1
+settle 1500
 close open Escape; settle 1500
 probe open
 
