@@ -462,6 +462,7 @@ public:
     void _zapisi_sesiju_ako_treba();
     std::optional<std::string> _zapis_sesije() const;  // the record's text; nullopt without a document
     std::string _poslednji_zapis_bez_kursora;
+    bool _pisi_sesiju = true;  // benchmarks compare an edit without the record
     // The start: offers back, one by one, the unsaved work of runs that
     // ended abruptly; true when one was restored.
     bool ponudi_oporavak();

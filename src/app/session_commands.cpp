@@ -75,7 +75,7 @@ std::optional<std::string> MainFrame::_zapis_sesije() const {
 void MainFrame::_zapisi_sesiju_ako_treba() {
     // A running edit has backed up already but not replaced the working
     // copy: the record keeps the state before it until it has ended.
-    if (_zatvaranje || _obrada_u_toku) return;
+    if (_zatvaranje || _obrada_u_toku || !_pisi_sesiju) return;
     // The cursor alone does not call for a record (it moves all the time
     // while playing); it rides along with the next one.
     const double cursor = _play_pos;

@@ -343,4 +343,10 @@ void finish_session_records() {
     w.cv.wait(lock, [&w] { return !w.busy; });
 }
 
+void wait_session_records() {
+    Writer& w = writer();
+    std::unique_lock lock(w.m);
+    w.cv.wait(lock, [&w] { return !w.busy; });
+}
+
 }  // namespace app

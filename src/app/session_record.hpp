@@ -72,5 +72,7 @@ void submit_session_record(const std::filesystem::path& dir, std::string text);
 // Waits for a write in progress and drops what waits; later texts are taken
 // again.
 void finish_session_records();
+// Waits until every text handed over has been written.
+void wait_session_records();
 
 }  // namespace app

@@ -54,6 +54,39 @@ private:
 
 class SessionTest : public FrameTest {};
 
+// A reboot does not wipe the state folder, and /tmp would hold a working copy
+// in memory: the run's folder is made there, private, and an ended run's
+// folder with a record outlives the clean-up of leftovers.
+TEST(SessionFolder, LivesInTheStateFolderAndOutlivesTheCleanUp) {
+    const fs::path state = scratch_dir("state");
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    platform::set_temp_parent({});
+    const fs::path dir = platform::temp_dir();
+    EXPECT_EQ(dir.parent_path(), state / "kelvora" / "sessions");
+    for (const auto& d : {state / "kelvora", state / "kelvora" / "sessions", dir})
+        EXPECT_EQ(fs::status(d).permissions() & fs::perms::all, fs::perms::owner_all) << d;
+    EXPECT_TRUE(platform::owner_running(dir));
+
+    auto ended = platform::ChildProcess::spawn({"true"});
+    ended->wait();
+    const fs::path with_record = dir.parent_path() / ("kelvora-" + std::to_string(ended->pid()) + "-Qw3rty");
+    const fs::path without = dir.parent_path() / ("kelvora-" + std::to_string(ended->pid()) + "-Zx9cvb");
+    for (const auto& d : {with_record, without}) fs::create_directories(d);
+    std::ofstream(with_record / platform::kSessionRecord) << "x";
+    EXPECT_FALSE(platform::owner_running(with_record));
+    platform::remove_stale_temp_dirs();
+    EXPECT_TRUE(fs::exists(with_record));
+    EXPECT_FALSE(fs::exists(without));
+    EXPECT_TRUE(fs::exists(dir));
+
+    platform::remove_temp_dir();
+    if (old) ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_STATE_HOME");
+    platform::set_temp_parent(scratch_dir("tmp-after-state"));
+}
+
 TEST_F(SessionTest, RecordFollowsEveryChangeOfTheDocument) {
     auto src = make_media(scratch_dir("rec"), "a.wav", {"sine=frequency=440:duration=3"});
     load_and_wait(frame, src.string());
