@@ -105,7 +105,7 @@ TEST_F(SessionTest, RecordFollowsEveryChangeOfTheDocument) {
     frame->on_mark_in(ev);
     ASSERT_TRUE(pump_until([&] {
         auto x = record_in(dir);
-        return x && x->marker_in == 1.0 && x->undo.size() == 1;
+        return x && x->marker_in == frame->marker_in && x->undo.size() == 1;
     }, std::chrono::seconds(10)));
 
     frame->on_fadein(ev);

@@ -47,6 +47,9 @@ protected:
         fs::copy_file(fs::path(KELVORA_BINARY_DIR) / "kelvora", prog / "kelvora");
         fs::copy(fs::path(KELVORA_SOURCE_DIR) / "lang", prog / "lang", fs::copy_options::recursive);
         sessions = home / "state" / "kelvora" / "sessions";
+        // English, whatever the machine's locale: the keys below answer its
+        // texts.
+        std::ofstream(prog / "settings.ini") << "[opste]\njezik=en\n";
     }
 
     std::shared_ptr<platform::ChildProcess> start(const std::vector<std::string>& args = {}) {
@@ -267,7 +270,7 @@ TEST_F(SessionFault, KilledDuringAnEditComesBackAsBeforeItThenCtrlCEndsWith130) 
     // Ctrl+C: ends at once with 130, the unsaved work kept for the next start.
     EXPECT_EQ(end_with(again, SIGINT), 130);
     EXPECT_EQ(files_in(dir), named_by(back));
-    auto third = restart_answering("Escape");  // "Kasnije"
+    auto third = restart_answering("Escape");  // "Later"
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(end_with(third, SIGHUP), 0);
     EXPECT_TRUE(fs::exists(dir / platform::kSessionRecord));
@@ -281,8 +284,8 @@ TEST_F(SessionFault, TerminatedKeepsTheWorkDecliningRemovesItAndASecondEditorTak
     EXPECT_EQ(end_with(ed, SIGTERM), 0);
     ASSERT_TRUE(fs::exists(first_dir / platform::kSessionRecord));
 
-    // "Odbaci izmene" (Alt+O) deletes the folder.
-    auto again = restart_answering("alt+o");
+    // "Discard changes" (Alt+D) deletes the folder.
+    auto again = restart_answering("alt+d");
     EXPECT_TRUE(wait_for([&] { return !fs::exists(first_dir); }, 30s));
 
     // A second editor beside one with unsaved changes offers nothing.
