@@ -178,6 +178,9 @@ bool MainFrame::ponudi_oporavak() {
 void MainFrame::zavrsi_na_signal(int exit_code) {
     // What a normal exit keeps beside the opened file is kept here too.
     if (!_zatvaranje) _sacuvaj_greske_i_oznake();
+    // A save the user asked for is finished rather than left half-written
+    // beside the opened file.
+    if (cuvanje_u_toku()) _sacekaj_cuvanje();
     _zatvaranje = true;
     const bool radilo = _obrada_u_toku;
     _prekini_otvaranje();
