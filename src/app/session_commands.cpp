@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <wx/stattext.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -112,6 +113,18 @@ bool MainFrame::ponudi_oporavak() {
                           fmt(t("Kelvora je prekinuta pre nego što su izmene sačuvane. Vratiti izmene datoteke {0} ({1})?"),
                               name, changed_at(s.dir / platform::kSessionRecord)),
                           t("&Vrati izmene"), t("&Odbaci izmene"), t("&Kasnije"), true);
+        // Right at start the window manager may hand the focus back to the
+        // main window just after the question shows; a listener would then
+        // hear the window and not the question. It takes the focus back
+        // within its first seconds (later the user may have moved away).
+        const auto shown = std::chrono::steady_clock::now();
+        dlg.Bind(wxEVT_ACTIVATE, [&dlg, shown](wxActivateEvent& e) {
+            e.Skip();
+            if (!e.GetActive() && std::chrono::steady_clock::now() - shown < std::chrono::seconds(3))
+                dlg.CallAfter([&dlg] {
+                    if (dlg.IsModal()) dlg.Raise();
+                });
+        });
         const int answer = dlg.ShowModal();
         if (answer == wxID_NO) {
             fs::remove_all(s.dir, ec);
