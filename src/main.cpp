@@ -2,7 +2,9 @@
 #include <wx/app.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
+#include <glib-unix.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -18,28 +20,45 @@ namespace {
 // from the raw bytes so that any file name survives whatever the locale.
 std::string g_file_arg;
 
+// Ctrl+C, kill and a logout end the editor at once and without a question;
+// unsaved work is left for the next start to offer back. GLib hands the
+// signal to the window's thread, also while a dialog is open.
+wxWeakRef<MainFrame> g_frame;
+
+gboolean on_signal(gpointer exit_code) {
+    const int code = static_cast<int>(reinterpret_cast<intptr_t>(exit_code));
+    if (MainFrame* frame = g_frame.get()) frame->zavrsi_na_signal(code);
+    std::_Exit(code);
+}
+
+void handle_end_signals() {
+    g_unix_signal_add(SIGINT, on_signal, reinterpret_cast<gpointer>(intptr_t{130}));
+    g_unix_signal_add(SIGTERM, on_signal, reinterpret_cast<gpointer>(intptr_t{0}));
+    g_unix_signal_add(SIGHUP, on_signal, reinterpret_cast<gpointer>(intptr_t{0}));
+}
+
 }  // namespace
 
 class KelvoraApp : public wxApp {
 public:
     bool OnInit() override {
+        handle_end_signals();
         platform::remove_stale_temp_dirs();
         auto* frame = new MainFrame();
-        if (!g_file_arg.empty()) {
-            // A screen reader presents the window when it first becomes
-            // active, with the status it holds then; a status that lands in
-            // that same moment is read twice. The file opens a moment after
-            // the activation, or after a while where no window manager
-            // activates anything.
-            _frame = frame;
-            _open_timer.SetOwner(this);
-            Bind(wxEVT_TIMER, [this](wxTimerEvent&) { open_file_argument(); }, _open_timer.GetId());
-            frame->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
-                e.Skip();
-                if (e.GetActive() && !_opened) _open_timer.StartOnce(300);
-            });
-            _open_timer.StartOnce(1500);
-        }
+        g_frame = frame;
+        // A screen reader presents the window when it first becomes active,
+        // with the status it holds then; a status that lands in that same
+        // moment is read twice. The offer of interrupted work and the file
+        // come a moment after the activation, or after a while where no
+        // window manager activates anything.
+        _frame = frame;
+        _open_timer.SetOwner(this);
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { open_file_argument(); }, _open_timer.GetId());
+        frame->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+            e.Skip();
+            if (e.GetActive() && !_opened) _open_timer.StartOnce(300);
+        });
+        _open_timer.StartOnce(1500);
         return true;
     }
     int OnExit() override {
@@ -52,6 +71,7 @@ private:
     void open_file_argument() {
         if (_opened || !_frame) return;
         _opened = true;
+        if (_frame->ponudi_oporavak() || g_file_arg.empty() || !_frame) return;
         _frame->open_from_command_line(g_file_arg);
     }
     wxWeakRef<MainFrame> _frame;

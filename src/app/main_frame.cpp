@@ -36,6 +36,10 @@ MainFrame::MainFrame() : wxFrame(nullptr, wxID_ANY, wxs(get_app_name()), wxDefau
     _build_menu();
     _build_panel();
     _bind_keys();
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        _zapisi_sesiju_ako_treba();
+    });
     if (_tema == "tamna") {
         if (_item_tema_tamna) _item_tema_tamna->Check(true);
     } else if (_item_tema_svetla) {

@@ -455,6 +455,22 @@ public:
     // Speak times as a clock ("00:01:05") instead of in words; kelvora.ini.
     void on_vreme_sat(wxCommandEvent& event);
 
+    // ---- work that survives an abrupt end (app/session_commands.cpp) -----
+    // When the window is idle and no edit runs, a document that changed
+    // since the last record (edit, undo, redo, save, markers, marks, cue
+    // points) has its record written by a worker thread.
+    void _zapisi_sesiju_ako_treba();
+    std::optional<std::string> _zapis_sesije() const;  // the record's text; nullopt without a document
+    std::string _poslednji_zapis_bez_kursora;
+    bool _pisi_sesiju = true;  // benchmarks compare an edit without the record
+    // The start: offers back, one by one, the unsaved work of runs that
+    // ended abruptly; true when one was restored.
+    bool ponudi_oporavak();
+    // SIGINT, SIGTERM, SIGHUP: jobs stopped, scratch files gone, the record
+    // kept when there are unsaved changes, and the process ends with
+    // `exit_code` without asking anything.
+    [[noreturn]] void zavrsi_na_signal(int exit_code);
+
 private:
     void _build_panel();
     std::shared_ptr<int> _alive = std::make_shared<int>(0);

@@ -17,6 +17,7 @@
 
 #include "annotations/annotation_files.hpp"
 #include "app/main_frame.hpp"
+#include "app/session_record.hpp"
 #include "app/unsaved_dialog.hpp"
 #include "app/wx_text.hpp"
 #include "i18n/catalogue.hpp"
@@ -378,6 +379,9 @@ void MainFrame::_zatvori() {
         for (const auto& e : *stek)
             if (!e.fajl.empty() && e.fajl != original_path) paths.push_back(e.fajl);
     std::thread(&MainFrame::_pocisti_temp, std::move(paths)).detach();
+    // The exit removes the run's folder: no record may be written into it
+    // behind that.
+    app::finish_session_records();
     Destroy();
 }
 

@@ -9,18 +9,25 @@
 #include "platform/accessibility.hpp"
 
 UnsavedDialog::UnsavedDialog(wxWindow* parent, const std::string& title, const std::string& question)
+    : UnsavedDialog(parent, title, question, t("&Sačuvaj izmene"), t("&Nemoj sačuvati izmene"), t("&Otkaži"), false) {}
+
+UnsavedDialog::UnsavedDialog(wxWindow* parent, const std::string& title, const std::string& question,
+                             const std::string& da, const std::string& ne, const std::string& otkazi,
+                             bool prvi_podrazumevan)
     : wxDialog(parent, wxID_ANY, wxs(title)) {
     pitanje = new wxStaticText(this, wxID_ANY, wxs(question));
-    btn_sacuvaj = new wxButton(this, wxID_YES, wxs(t("&Sačuvaj izmene")));
-    btn_nemoj = new wxButton(this, wxID_NO, wxs(t("&Nemoj sačuvati izmene")));
-    btn_otkazi = new wxButton(this, wxID_CANCEL, wxs(t("&Otkaži")));
+    btn_sacuvaj = new wxButton(this, wxID_YES, wxs(da));
+    btn_nemoj = new wxButton(this, wxID_NO, wxs(ne));
+    btn_otkazi = new wxButton(this, wxID_CANCEL, wxs(otkazi));
     for (wxButton* b : {btn_sacuvaj, btn_nemoj}) {
         b->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { EndModal(e.GetId()); });
     }
     SetEscapeId(wxID_CANCEL);
-    // Nothing is lost by a stray Enter: the focus starts on Cancel.
-    btn_otkazi->SetDefault();
-    btn_otkazi->SetFocus();
+    // Nothing is lost by a stray Enter: the focus starts on Cancel (or on
+    // an answer that loses nothing).
+    wxButton* prvi = prvi_podrazumevan ? btn_sacuvaj : btn_otkazi;
+    prvi->SetDefault();
+    prvi->SetFocus();
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     for (wxButton* b : {btn_sacuvaj, btn_nemoj, btn_otkazi}) buttons->Add(b, 0, wxALL, 6);

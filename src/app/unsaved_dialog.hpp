@@ -16,6 +16,10 @@ class UnsavedDialog : public wxDialog {
 public:
     // wxID_YES (save), wxID_NO (don't save) or wxID_CANCEL from ShowModal.
     UnsavedDialog(wxWindow* parent, const std::string& title, const std::string& question);
+    // The same question with other answers (the same three ids); the focus
+    // starts on the first answer when `prvi_podrazumevan`.
+    UnsavedDialog(wxWindow* parent, const std::string& title, const std::string& question,
+                  const std::string& da, const std::string& ne, const std::string& otkazi, bool prvi_podrazumevan);
 
     wxStaticText* pitanje = nullptr;
     wxButton* btn_sacuvaj = nullptr;

@@ -17,4 +17,5 @@ struct UndoEntry {
     std::vector<double> oznake;
     std::optional<double> duration;
     std::string opis;  // description, already translated
+    bool operator==(const UndoEntry&) const = default;
 };

@@ -255,8 +255,16 @@ bool write_file_atomic(const fs::path& dest, const std::string& content, std::st
     if (!ok) {
         ::unlink(tmp.c_str());
         if (error) *error = errno_text(err);
+        return false;
     }
-    return ok;
+    // The rename itself survives a power cut only once the folder is synced.
+    fs::path folder = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
+    int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+    return true;
 }
 
 bool write_scratch_file(const fs::path& dest, const std::string& content, std::string* error) {

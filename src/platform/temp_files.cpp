@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,12 +23,61 @@ fs::path g_dir;
 fs::path g_parent;
 std::atomic<unsigned long> g_counter{0};
 const std::string kPrefix = "kelvora-";
+const char* const kOwnerFile = "owner";
 
+// The working copy and its undo snapshots must outlive a crash or a power
+// cut (and not fill RAM): they live in the user's state folder, not in /tmp.
 fs::path parent_dir() {
     if (!g_parent.empty()) return g_parent;
+    fs::path state;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') state = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/') state = fs::path(home) / ".local/state";
+    if (!state.empty()) {
+        fs::path dir = state / "kelvora" / "sessions";
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (fs::is_directory(dir, ec)) {
+            ::chmod((state / "kelvora").c_str(), 0700);
+            ::chmod(dir.c_str(), 0700);
+            return dir;
+        }
+    }
     const char* env = std::getenv("TMPDIR");
     if (env && *env) return env;
     return "/tmp";
+}
+
+std::string read_small(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The clock tick at which `pid` started, from /proc: with the boot id it
+// tells a running owner from a later process that got the same number.
+std::string start_ticks(pid_t pid) {
+    std::string stat = read_small("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream rest(stat.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && (rest >> field); ++i)
+        if (i == 22) return field;
+    return {};
+}
+
+std::string boot_id() {
+    std::string id = read_small("/proc/sys/kernel/random/boot_id");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+}
+
+std::string owner_line(pid_t pid) { return std::to_string(pid) + " " + start_ticks(pid) + " " + boot_id() + "\n"; }
+
+void write_owner(const fs::path& dir) {
+    std::ofstream out(dir / kOwnerFile, std::ios::trunc);
+    out << owner_line(getpid());
 }
 
 // "kelvora-{pid}-XXXXXX" → pid, or 0.
@@ -53,6 +106,7 @@ fs::path temp_dir() {
     std::string templ = (parent_dir() / (kPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
     if (char* made = ::mkdtemp(templ.data())) {
         g_dir = made;
+        write_owner(g_dir);
     } else {
         g_dir = parent_dir();  // last resort: still unique names below
     }
@@ -78,9 +132,50 @@ void remove_stale_temp_dirs() {
         if (pid <= 0 || pid == getpid()) continue;
         struct stat st{};
         if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to judge)
+        if (owner_running(entry.path())) continue;
+        // Unsaved work of a run that ended is offered back before it goes.
+        if (fs::exists(entry.path() / kSessionRecord, ec)) continue;
         fs::remove_all(entry.path(), ec);
     }
+}
+
+bool owner_running(const fs::path& dir) {
+    pid_t pid = owner_pid(dir.filename().string());
+    if (pid <= 0) return false;
+    if (pid == getpid()) return true;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+    std::string recorded = read_small(dir / kOwnerFile);
+    // Without its owner line (an older run) the process number decides alone.
+    if (recorded.empty()) return true;
+    return recorded == owner_line(pid);
+}
+
+fs::path sessions_parent() {
+    std::lock_guard lock(g_mutex);
+    return parent_dir();
+}
+
+bool adopt_temp_dir(const fs::path& dir) {
+    std::lock_guard lock(g_mutex);
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    const fs::path parent = dir.parent_path();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::string suffix;
+        for (int i = 0; i < 6; ++i) suffix += digits[rng() % (sizeof digits - 1)];
+        fs::path target = parent / (kPrefix + std::to_string(getpid()) + "-" + suffix);
+        // RENAME_NOREPLACE: a name another run holds is never taken over; a
+        // folder another starting run adopted first is gone (ENOENT).
+        if (::renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            std::error_code ec;
+            if (!g_dir.empty() && g_dir != parent_dir() && g_dir != target) fs::remove_all(g_dir, ec);
+            g_dir = target;
+            write_owner(g_dir);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 bool is_temp_path(const fs::path& p) {

@@ -23,6 +23,8 @@ bool g_failed = false;
 
 SDL_AudioDeviceID device() {
     if (g_dev != 0 || g_failed) return g_dev;
+    // The editor handles SIGINT and SIGTERM itself; SDL would swallow them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         g_failed = true;
         return 0;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "annotations/annotation_support.hpp"
+#include "app/session_record.hpp"
 #include "i18n/catalogue.hpp"
 #include "media/texts.hpp"
 #include "platform/files.hpp"
@@ -216,8 +217,12 @@ TEST_F(ErrorRemoval, AudioDropsShortGapsAndKeepsOnlyTheRest) {
     frame->_sacuvaj_greske_i_oznake();
     EXPECT_FALSE(fs::exists(dir / "r.Greske.txt"));
     // The pieces and the list are gone; only the working copy and the backup stay.
+    // (Besides them the run's owner line and the document's record.)
+    app::wait_session_records();
     size_t files = 0;
-    for (auto& e : fs::directory_iterator(platform::temp_dir())) files += e.is_regular_file();
+    for (auto& e : fs::directory_iterator(platform::temp_dir()))
+        files += e.is_regular_file() && e.path().filename() != "owner" &&
+                 e.path().filename() != platform::kSessionRecord;
     EXPECT_EQ(files, 2u);
 }
 

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "app/main_frame.hpp"
+#include "app/session_record.hpp"
 #include "platform/files.hpp"
 #include "platform/temp_files.hpp"
 #include "support/harness.hpp"
@@ -66,7 +67,11 @@ inline std::string bytes_of(const fs::path& p) { return platform::read_file(p).v
 // Files in the editor's temporary folder that are neither the working copy,
 // nor a backup of an undo or redo entry, nor the clipboard file.
 inline std::vector<std::string> stray_temp_files(const MainFrame& f) {
-    std::set<std::string> known{f.filepath, f._clipboard_tmp};
+    app::wait_session_records();
+    const fs::path dir = platform::temp_dir();
+    // The folder's owner line and the document's record belong to the run.
+    std::set<std::string> known{f.filepath, f._clipboard_tmp, (dir / "owner").string(),
+                                (dir / platform::kSessionRecord).string()};
     for (const auto* stek : {&f._undo_stek, &f._redo_stek})
         for (const auto& e : *stek) known.insert(e.fajl);
     std::vector<std::string> stray;
