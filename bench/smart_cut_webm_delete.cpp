@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     for (const auto& codec : codecs) {
         // What a desktop recorder writes: 720p at 30 fps, a keyframe every
         // 128 frames (libvpx's own default distance), Opus sound with a beep
-        // every second over a little noise.
+        // every second over a little noise. One encoder thread: VP8's
+        // threads wait for each other by spinning.
         const std::string src = (dir / ("screencast-" + codec + ".webm")).string();
         std::printf("making the %s fixture...\n", codec.c_str());
         std::fflush(stdout);
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
                      "sine=frequency=440:beep_factor=4:sample_rate=48000:duration=40,"
                      "aformat=channel_layouts=stereo[s];[n][s]amix=inputs=2:normalize=0[out0]",
                      "-c:v", codec == "vp8" ? "libvpx" : "libvpx-vp9", "-g", "128", "-b:v", "2M", "-deadline",
-                     "realtime", "-cpu-used", "8", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "96k",
+                     "realtime", "-cpu-used", "8", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "96k",
                      "-shortest", src}))
             return 2;
         const double in = 15.0, out = 25.0;
