@@ -12,17 +12,14 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include <unistd.h>
 
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "bench_support.hpp"
-#include "media/encoding.hpp"
 #include "platform/system_sound.hpp"
 
 namespace fs = std::filesystem;
@@ -76,12 +73,6 @@ int main(int argc, char** argv) {
 
             frame->_load(src);
             bench::wait_for_edit(frame);
-            // Opening also reads the picture's bit rate on a worker thread;
-            // the Delete is timed after it, as a listener presses it.
-            while (!crf_known(frame->filepath)) {
-                wxTheApp->ProcessPendingEvents();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
             frame->marker_in = in;
             frame->marker_out = out;
             frame->lbl_status->SetLabel("");
