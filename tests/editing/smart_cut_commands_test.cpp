@@ -427,8 +427,8 @@ TEST_F(SmartCutTest, OtherStreamsTakeTheOnePassRecipe) {
     };
     // A WebM picture with a transparency plane beside it: libvpx would
     // encode the seams without it.
-    for (const Row& r : {Row{"mpeg2.vob", {"-c:v", "mpeg2video", "-f", "vob"}, "codec mpeg2video"},
-                         Row{"old.wmv", {"-c:v", "wmv2"}, "codec wmv2"},
+    for (const Row& r : {Row{"mpeg2.vob", {"-c:v", "mpeg2video", "-f", "vob"}, "container .vob"},
+                         Row{"old.wmv", {"-c:v", "wmv2"}, "container .wmv"},
                          Row{"alpha.webm", {"-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-deadline", "realtime",
                                             "-c:a", "libopus"}, "transparency"}}) {
         SCOPED_TRACE(r.name);
