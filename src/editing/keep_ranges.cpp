@@ -262,7 +262,7 @@ void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, co
                     paths.emplace_back();  // read from its source, no file of its own
                     continue;
                 }
-                paths.push_back(platform::fresh_temp_path(izravno ? ".mp4" : ".ts").string());
+                paths.push_back(platform::fresh_temp_path(editing::piece_ext(v, izravno)).string());
                 editing::ChainStep step{editing::smart_piece_args(sources[static_cast<size_t>(piece.source)], v,
                                                                   piece, paths.back(), izravno),
                                         {},
@@ -286,9 +286,12 @@ void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, co
                 lista_zvuka = platform::fresh_temp_path(".txt").string();
                 lanac.temp_files.push_back(*lista_zvuka);
             } else if (v.has_audio && !plan.audio.empty()) {
-                zvuk = platform::fresh_temp_path(".m4a").string();
+                zvuk = platform::fresh_temp_path(editing::sound_temp_ext(ext)).string();
                 const auto audio = splice ? editing::encoded_sound(*splice, plan.audio) : plan.audio;
-                editing::ChainStep step{editing::smart_audio_args(sources, audio, audio_codec, *zvuk), {}, {}};
+                editing::ChainStep step{
+                    editing::smart_audio_args(sources, audio, editing::smart_sound_codec(v, ext, audio_codec), *zvuk),
+                    {},
+                    {}};
                 step.side_job = true;
                 lanac.steps.push_back(step);
                 lanac.temp_files.push_back(*zvuk);

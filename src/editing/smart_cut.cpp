@@ -3,6 +3,7 @@
 #include "media/encoding.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,19 @@ std::string json_text(const nlohmann::json& j, const char* key) {
     if (it == j.end()) return {};
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number_integer()) return std::to_string(it->get<long long>());
+    return {};
+}
+
+// A tag of the stream, whatever the case of its name (Matroska's are
+// upper case in the file, lower case once ffmpeg wrote them).
+std::string stream_tag(const nlohmann::json& stream, const std::string& key) {
+    auto tags = stream.find("tags");
+    if (tags == stream.end() || !tags->is_object()) return {};
+    for (auto it = tags->begin(); it != tags->end(); ++it) {
+        std::string k = it.key();
+        std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (k == key && it->is_string()) return it->get<std::string>();
+    }
     return {};
 }
 
@@ -88,6 +102,7 @@ std::string level_text(const VideoSource& v) {
 
 bool pixel_format_ok(const VideoSource& v) {
     if (v.codec == "h264") return v.pix_fmt == "yuv420p" || v.pix_fmt == "yuvj420p";
+    if (vpx_picture(v)) return v.pix_fmt == "yuv420p";
     return v.pix_fmt == "yuv420p" || (v.pix_fmt == "yuv420p10le" && v.profile == "Main 10");
 }
 
@@ -128,6 +143,8 @@ std::optional<VideoSource> parse_video_source(const std::string& json) {
         v.field_order = json_text(s, "field_order");
         v.time_base = json_text(s, "time_base");
         v.rotated = turns_picture(s);
+        const std::string alpha = stream_tag(s, "alpha_mode");
+        v.alpha = !alpha.empty() && alpha != "0";
         v.index = json_int(s, "index", -1);
         v.reorder = json_int(s, "has_b_frames");
         // "0x1"
@@ -257,7 +274,7 @@ Args video_source_probe_args(const std::string& src) {
             "stream=index,id,codec_type,codec_name,profile,level,width,height,pix_fmt,field_order,has_b_frames,"
             "time_base,start_pts,"
             "nb_frames:"
-            "stream_tags=rotate:stream_side_data=rotation:stream_disposition=attached_pic",
+            "stream_tags=rotate,alpha_mode:stream_side_data=rotation:stream_disposition=attached_pic",
             "-of", "json", src};
 }
 
@@ -515,13 +532,38 @@ std::vector<AudioStretch> encoded_sound(const SoundSplice& s, const std::vector<
     return out;
 }
 
+bool vpx_picture(const VideoSource& v) { return v.codec == "vp8" || v.codec == "vp9"; }
+
+std::string piece_ext(const VideoSource& v, bool direct) {
+    if (direct) return ".mp4";
+    return vpx_picture(v) ? ".mkv" : ".ts";
+}
+
+Args smart_sound_codec(const VideoSource& v, const std::string& ext, const Args& table) {
+    if ((ext == ".webm" || ext == ".mkv") && v.audio_codec == "opus") return {"-c:a", "libopus", "-b:a", "160k"};
+    return table;
+}
+
+std::string sound_temp_ext(const std::string& ext) { return mp4_family(ext) ? ".m4a" : ".mka"; }
+
 std::optional<std::string> smart_cut_refusal(const VideoSource& v, const std::string& ext) {
-    if (ext != ".mp4" && ext != ".mov" && ext != ".mkv" && ext != ".m4v") return "container " + ext;
-    if (v.codec != "h264" && v.codec != "hevc") return "codec " + (v.codec.empty() ? "?" : v.codec);
-    if (!encoder_profile(v)) return "profile " + v.profile;
+    const bool vpx = vpx_picture(v);
+    // WebM holds VP8 and VP9 alone; their pieces are Matroska files, which
+    // only a Matroska result takes without rewriting them.
+    if (ext == ".webm" ? !vpx : (ext != ".mp4" && ext != ".mov" && ext != ".mkv" && ext != ".m4v"))
+        return "container " + ext;
+    if (vpx && ext != ".webm" && ext != ".mkv") return "container " + ext;
+    if (v.codec != "h264" && v.codec != "hevc" && !vpx) return "codec " + (v.codec.empty() ? "?" : v.codec);
+    // VP9's profile 0 is 8-bit 4:2:0; a VP8 stream's profile only sets the
+    // decoder's filter, which every frame's header names itself.
+    if (vpx ? (v.codec == "vp9" && v.profile != "Profile 0") : !encoder_profile(v)) return "profile " + v.profile;
     if (!pixel_format_ok(v)) return "pixel format " + v.pix_fmt;
+    // The transparency travels beside each frame, and libvpx encodes it
+    // only from a picture that has it.
+    if (v.alpha) return std::string("transparency");
     if (v.width <= 0 || v.height <= 0) return "no picture size";
-    if (v.level <= 0) return "no level";
+    // VP8 and VP9 streams name no level.
+    if (v.level <= 0 && !vpx) return "no level";
     if (!v.field_order.empty() && v.field_order != "progressive" && v.field_order != "unknown")
         return "interlaced picture";
     if (v.rotated) return "turned picture";
@@ -648,6 +690,27 @@ Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartP
     append(a, {"-i", src, "-map", "0:v:0", "-an", "-sn", "-dn", "-frames:v", std::to_string(p.frames)});
     if (p.copy) {
         append(a, {"-c:v", "copy"});
+    } else if (vpx_picture(v)) {
+        // The encoder works on the stream's own time base (Matroska's
+        // milliseconds), so every frame keeps its time, a variable frame
+        // rate too. No hidden reference frames: a piece is a second or two.
+        append(a, {"-fps_mode", "passthrough", "-enc_time_base", "-1", "-pix_fmt", v.pix_fmt});
+        if (v.codec == "vp9") {
+            // VP9's "good" deadline encodes 720p at a few frames a second
+            // whatever its speed setting; the real-time one is ten times
+            // faster and, at this constant quality, still about 50 dB from
+            // the source.
+            append(a, {"-c:v", "libvpx-vp9", "-crf", "18", "-b:v", "0", "-row-mt", "1", "-deadline", "realtime",
+                       "-cpu-used", "8"});
+        } else {
+            // VP8's constant quality needs a ceiling of its bit rate, set far
+            // above what the quality asks for. One thread: VP8's threads wait
+            // for each other by spinning, which on a busy machine costs ten
+            // times the work (the pieces run side by side anyway).
+            append(a, {"-c:v", "libvpx", "-crf", "6", "-b:v", "100M", "-qmin", "0", "-deadline", "good",
+                       "-cpu-used", "5", "-threads", "1"});
+        }
+        append(a, {"-auto-alt-ref", "0"});
     } else {
         const std::string profile = encoder_profile(v).value_or("main");
         // The frames keep their own times; the quality keeps the seam from
@@ -669,7 +732,9 @@ Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartP
     // A seek that lands before the first frame's time starts the frames
     // below zero, which MP4 cannot keep: they start at zero instead (the
     // join moves every piece to its place anyway).
-    if (mp4)
+    if (vpx_picture(v))
+        append(a, {"-f", "matroska", out});
+    else if (mp4)
         append(a, {"-avoid_negative_ts", "make_zero", "-video_track_timescale", v.time_base.substr(2), "-f", "mp4",
                    out});
     else

@@ -1,12 +1,14 @@
 #pragma once
-// Keeping ranges of an H.264 or HEVC video without re-encoding the picture
-// the user did not touch: every kept range is copied from its first clean
-// keyframe to its last one, and only the frames between a cut and the
-// nearest keyframe are encoded again, with the source's own profile, level,
-// size, pixel format and B-frame delay. A concat list with exact lengths
-// joins the pieces: H.264 in MP4 or MOV is read straight from its source
-// between keyframes; elsewhere the copied stretches go into transport-stream
-// files first (their parameter sets travel in the stream). The sound of the
+// Keeping ranges of an H.264, HEVC, VP8 or VP9 video without re-encoding
+// the picture the user did not touch: every kept range is copied from its
+// first clean keyframe to its last one, and only the frames between a cut
+// and the nearest keyframe are encoded again, with the source's own
+// profile, level, size, pixel format and B-frame delay (VP8 and VP9 with
+// libvpx, on the source's own frame times). A concat list with exact
+// lengths joins the pieces: H.264 in MP4 or MOV is read straight from its
+// source between keyframes; elsewhere the copied stretches go into
+// transport-stream files first (their parameter sets travel in the stream),
+// or Matroska files for VP8 and VP9, which a transport stream cannot carry. The sound of the
 // same frame-aligned ranges is copied with short bridges at the cuts where
 // it can be, else encoded beside the picture. Plain functions without
 // wxWidgets.
@@ -22,14 +24,15 @@ namespace editing {
 
 // What the probe of the source says about its first video stream.
 struct VideoSource {
-    std::string codec;        // "h264", "hevc"
-    std::string profile;      // as ffprobe names it: "High", "Main 10"
+    std::string codec;        // "h264", "hevc", "vp8", "vp9"
+    std::string profile;      // as ffprobe names it: "High", "Main 10", "Profile 0"
     int level = 0;            // ffprobe's number (H.264: 41 = 4.1; HEVC: 30 x level)
     int width = 0, height = 0;
     std::string pix_fmt;
     std::string field_order;  // "progressive", "unknown" or an interlaced order
     std::string time_base;    // "1/12800"
     bool rotated = false;     // a display matrix that turns the picture
+    bool alpha = false;       // a WebM picture with a transparency plane beside it
     bool has_audio = false;
     std::string audio_codec;      // of the first sound stream
     std::string audio_profile;    // "LC"
@@ -89,6 +92,19 @@ bool mp4_family(const std::string& ext);
 // The sound track alone, with the source's own times.
 Args audio_extract_args(const std::string& src, const std::string& out);
 
+// VP8 or VP9: its pieces are Matroska files, encoded with libvpx.
+bool vpx_picture(const VideoSource& v);
+// The extension of a piece's file: ".mp4" for a join that reads straight
+// from MP4 sources, ".mkv" for VP8 and VP9, ".ts" otherwise.
+std::string piece_ext(const VideoSource& v, bool direct);
+// The sound encoded for a result of extension `ext`: Opus stays Opus in
+// WebM and Matroska (both hold it; Vorbis would cost quality for nothing),
+// else `table` (the encoding table's "-c:a" part for the extension).
+Args smart_sound_codec(const VideoSource& v, const std::string& ext, const Args& table);
+// The extension of the encoded sound's file before the join: MP4's own
+// for the MP4 family, Matroska sound (which takes Opus and Vorbis) else.
+std::string sound_temp_ext(const std::string& ext);
+
 // Why smart cut cannot take this source in a file of this extension (lower
 // case, with the dot), or no value when it can.
 std::optional<std::string> smart_cut_refusal(const VideoSource& v, const std::string& ext);
@@ -144,7 +160,8 @@ void append_plan(SmartPlan& into, const SmartPlan& part, int source);
 std::optional<std::string> sources_mismatch(const VideoSource& a, const VideoSource& b);
 
 // The job that writes one piece to the transport stream `out`, or with
-// `mp4` to an MP4 file on the source's time scale.
+// `mp4` to an MP4 file on the source's time scale; VP8 and VP9 pieces go to
+// a Matroska file.
 Args smart_piece_args(const std::string& src, const VideoSource& v, const SmartPiece& p, const std::string& out,
                       bool mp4 = false);
 // The concat entries of the written pieces, each with its exact length.

@@ -1,5 +1,5 @@
 // Video edits that copy the untouched picture: delete, trim and the removal
-// of marked errors on real H.264 and HEVC files, checked frame by frame
+// of marked errors on real H.264, HEVC, VP8 and VP9 files, checked frame by frame
 // against the source, and the streams that take the one-pass recipe.
 #include <wx/textctrl.h>
 
@@ -26,18 +26,26 @@ std::string font_file() {
 // A picture that shows its frame number, a sound that beeps at every whole
 // second, keyframes every 2 s and two B-frames between references.
 fs::path counted_video(const fs::path& dir, const std::string& name, const std::string& size, int seconds,
-                       const std::vector<std::string>& video_codec) {
+                       const std::vector<std::string>& video_codec,
+                       const std::vector<std::string>& sound_codec = {"-c:a", "aac", "-b:a", "128k"}) {
     std::string picture = "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds) +
                           ",drawtext=fontfile=" + font_file() + ":text=%{n}:fontsize=48:x=10:y=10:fontcolor=white:box=1";
     std::string sound = "sine=frequency=500:beep_factor=6:sample_rate=48000:duration=" + std::to_string(seconds);
     std::vector<std::string> extra{"-map", "0:v", "-map", "1:a"};
     extra.insert(extra.end(), video_codec.begin(), video_codec.end());
-    for (const char* a : {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"}) extra.push_back(a);
+    extra.insert(extra.end(), {"-pix_fmt", "yuv420p"});
+    extra.insert(extra.end(), sound_codec.begin(), sound_codec.end());
     return make_media(dir, name, {picture, sound}, extra);
 }
 
 const std::vector<std::string> X264{"-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-keyint_min", "50",
                                     "-sc_threshold", "0", "-bf", "2"};
+// A keyframe every 2 s, as the H.264 fixtures; no hidden frames, so the
+// untouched frames show the packets' own pictures.
+const std::vector<std::string> VP8{"-c:v", "libvpx", "-g", "50", "-keyint_min", "50", "-b:v", "800k",
+                                   "-deadline", "realtime", "-cpu-used", "8"};
+const std::vector<std::string> VP9{"-c:v", "libvpx-vp9", "-g", "50", "-keyint_min", "50", "-b:v", "600k",
+                                   "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1"};
 const std::vector<std::string> X265{"-c:v", "libx265", "-preset", "veryfast", "-x265-params",
                                     "keyint=50:min-keyint=50:scenecut=0:bframes=2:open-gop=0:log-level=error"};
 
@@ -384,19 +392,54 @@ TEST_F(SmartCutTest, MkvMovAndHevcTakeTheSmartPathToo) {
     }
 }
 
+TEST_F(SmartCutTest, WebmAndMatroskaVp8AndVp9CopyTheUntouchedPicture) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> picture, sound;
+        const char* codec;        // of the result's picture
+        const char* sound_codec;  // of its sound
+    };
+    const std::vector<std::string> opus{"-c:a", "libopus", "-b:a", "96k"}, vorbis{"-c:a", "libvorbis"};
+    for (const Row& r : {Row{"vp8.webm", VP8, opus, "vp8", "opus"}, Row{"vp9.webm", VP9, vorbis, "vp9", "vorbis"},
+                         Row{"vp9.mkv", VP9, opus, "vp9", "opus"}}) {
+        SCOPED_TRACE(r.name);
+        // Opus's encoder delay starts the picture a few milliseconds late:
+        // markers between frames cut the same frames all the same.
+        fs::path source = open_copy(counted_video(dir, r.name, "320x240", 8, r.picture, r.sound));
+        frame->txt_log->Clear();
+        delete_range(2.51, 4.71);
+        EXPECT_NE(log().find("Pametni rez: kopirano"), std::string::npos) << log();
+        EXPECT_EQ(log().find("Obrada cele slike"), std::string::npos) << log();
+        expect_exact_cut(source, 8.0, surviving(8.0, {{2.51, 4.71}}));
+        std::string codecs;
+        run_program({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                     frame->filepath},
+                    &codecs);
+        EXPECT_EQ(codecs, std::string(r.codec) + "\n" + r.sound_codec + "\n");
+    }
+}
+
 TEST_F(SmartCutTest, OtherStreamsTakeTheOnePassRecipe) {
     struct Row {
         const char* name;
         std::vector<std::string> codec;
+        const char* why;  // as the log names it
     };
-    for (const Row& r : {Row{"mpeg2.vob", {"-c:v", "mpeg2video", "-f", "vob"}}, Row{"old.wmv", {"-c:v", "wmv2"}}}) {
+    // A WebM picture with a transparency plane beside it: libvpx would
+    // encode the seams without it.
+    for (const Row& r : {Row{"mpeg2.vob", {"-c:v", "mpeg2video", "-f", "vob"}, "container .vob"},
+                         Row{"old.wmv", {"-c:v", "wmv2"}, "container .wmv"},
+                         Row{"alpha.webm", {"-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-deadline", "realtime",
+                                            "-c:a", "libopus"}, "transparency"}}) {
         SCOPED_TRACE(r.name);
-        fs::path fixture = make_media(dir, r.name, {"testsrc2=size=160x120:rate=25:duration=6", "sine=duration=6"},
-                                      {"-map", "0:v", "-map", "1:a", r.codec[0], r.codec[1]});
+        std::vector<std::string> extra{"-map", "0:v", "-map", "1:a"};
+        extra.insert(extra.end(), r.codec.begin(), r.codec.end());
+        fs::path fixture =
+            make_media(dir, r.name, {"testsrc2=size=160x120:rate=25:duration=6", "sine=duration=6"}, extra);
         testing_support::load_and_wait(frame, fixture.string());
         frame->txt_log->Clear();
         delete_range(2.0, 3.0);
-        EXPECT_NE(log().find("Obrada cele slike"), std::string::npos) << log();
+        EXPECT_NE(log().find(std::string("Obrada cele slike (") + r.why + ")"), std::string::npos) << log();
         EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 5.0, 0.15);
         EXPECT_EQ(decode_errors(frame->filepath), "");
         EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});

@@ -150,7 +150,21 @@ TEST(SmartCutProbe, StreamDescriptionAndPackets) {
     EXPECT_EQ(v->reorder, 2);
     EXPECT_EQ(v->audio_index, 2);
     EXPECT_EQ(v->audio_header, "0,2814");
+    EXPECT_FALSE(v->alpha);
     EXPECT_FALSE(parse_video_source(R"({"streams": [{"codec_type": "audio"}]})"));
+    // WebM: no level, and a transparency plane named by a tag.
+    for (const char* tag : {R"("alpha_mode": "1")", R"("ALPHA_MODE": "1")", R"("alpha_mode": "0")", ""}) {
+        SCOPED_TRACE(tag);
+        auto w = parse_video_source(std::string(R"({"streams": [{"index": 0, "codec_type": "video", "codec_name": "vp9",
+            "profile": "Profile 0", "level": -99, "width": 640, "height": 360, "pix_fmt": "yuv420p",
+            "time_base": "1/1000", "tags": {)") + tag + R"(}}, {"index": 1, "codec_type": "audio",
+            "codec_name": "opus", "time_base": "1/1000"}]})");
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->codec, "vp9");
+        EXPECT_EQ(w->level, -99);
+        EXPECT_EQ(w->audio_codec, "opus");
+        EXPECT_EQ(w->alpha, std::string(tag).find("\"1\"") != std::string::npos);
+    }
     EXPECT_FALSE(parse_video_source("not json"));
 
     auto packets = parse_video_packets(
@@ -235,6 +249,86 @@ TEST(SmartCutProbe, WhatSmartCutTakes) {
     hevc.pix_fmt = "yuv420p10le";
     hevc.level = 120;
     EXPECT_FALSE(smart_cut_refusal(hevc, ".mkv"));
+    EXPECT_TRUE(smart_cut_refusal(ok, ".webm")) << "WebM holds no H.264";
+
+    VideoSource vp9 = ok;
+    vp9.codec = "vp9";
+    vp9.profile = "Profile 0";
+    vp9.level = -99;
+    VideoSource vp8 = vp9;
+    vp8.codec = "vp8";
+    vp8.profile = "1";
+    for (const VideoSource* v : {&vp9, &vp8})
+        for (const char* ext : {".webm", ".mkv"}) EXPECT_FALSE(smart_cut_refusal(*v, ext)) << v->codec << ext;
+    const std::vector<Row> vpx_refused = {
+        {"Matroska pieces in MP4", [](VideoSource&) {}, ".mp4"},
+        {"10-bit VP9", [](VideoSource& v) { v.profile = "Profile 2"; v.pix_fmt = "yuv420p10le"; }, ".webm"},
+        {"4:4:4 VP9", [](VideoSource& v) { v.profile = "Profile 1"; v.pix_fmt = "yuv444p"; }, ".webm"},
+        {"a transparency plane", [](VideoSource& v) { v.alpha = true; }, ".webm"},
+        {"no size", [](VideoSource& v) { v.width = 0; }, ".webm"},
+        {"turned", [](VideoSource& v) { v.rotated = true; }, ".mkv"},
+    };
+    for (const auto& r : vpx_refused) {
+        VideoSource v = vp9;
+        r.change(v);
+        EXPECT_TRUE(smart_cut_refusal(v, r.ext)) << r.what;
+    }
+    VideoSource vp8_444 = vp8;
+    vp8_444.pix_fmt = "yuv444p";
+    EXPECT_TRUE(smart_cut_refusal(vp8_444, ".webm"));
+}
+
+TEST(SmartCutArgs, VpxPiecesAreMatroskaEncodedWithLibvpx) {
+    VideoSource v;
+    v.codec = "vp9";
+    v.profile = "Profile 0";
+    v.level = -99;
+    v.pix_fmt = "yuv420p";
+    v.time_base = "1/1000";
+    v.has_audio = true;
+    v.audio_codec = "opus";
+    SmartPiece copy{true, 4.007, 100, 4.0, 5.007};
+    SmartPiece enc{false, 3.327, 17, 0.68, 3.307};
+    EXPECT_EQ(smart_piece_args("in.webm", v, copy, "p.mkv"),
+              (Args{"-y", "-seek_timestamp", "1", "-ss", "5.007000", "-i", "in.webm", "-map", "0:v:0", "-an", "-sn",
+                    "-dn", "-frames:v", "100", "-c:v", "copy", "-f", "matroska", "p.mkv"}));
+    EXPECT_EQ(smart_piece_args("in.webm", v, enc, "p.mkv"),
+              (Args{"-y", "-seek_timestamp", "1", "-ss", "3.307000", "-i", "in.webm", "-map", "0:v:0", "-an", "-sn",
+                    "-dn", "-frames:v", "17", "-fps_mode", "passthrough", "-enc_time_base", "-1", "-pix_fmt",
+                    "yuv420p", "-c:v", "libvpx-vp9", "-crf", "18", "-b:v", "0", "-row-mt", "1", "-deadline",
+                    "realtime", "-cpu-used", "8", "-auto-alt-ref", "0", "-f", "matroska", "p.mkv"}));
+    VideoSource v8 = v;
+    v8.codec = "vp8";
+    enc.seek = 0;
+    EXPECT_EQ(smart_piece_args("in.mkv", v8, enc, "p.mkv"),
+              (Args{"-y", "-i", "in.mkv", "-map", "0:v:0", "-an", "-sn", "-dn", "-frames:v", "17", "-fps_mode",
+                    "passthrough", "-enc_time_base", "-1", "-pix_fmt", "yuv420p", "-c:v", "libvpx", "-crf", "6",
+                    "-b:v", "100M", "-qmin", "0", "-deadline", "good", "-cpu-used", "5", "-threads", "1",
+                    "-auto-alt-ref", "0", "-f", "matroska", "p.mkv"}));
+
+    VideoSource h264 = v;
+    h264.codec = "h264";
+    h264.audio_codec = "aac";
+    EXPECT_EQ(piece_ext(v, false), ".mkv");
+    EXPECT_EQ(piece_ext(v8, false), ".mkv");
+    EXPECT_EQ(piece_ext(h264, false), ".ts");
+    EXPECT_EQ(piece_ext(h264, true), ".mp4");
+
+    // The sound is encoded in the container's codec; Opus stays Opus where
+    // the container holds it.
+    const Args vorbis{"-c:a", "libvorbis"}, aac{"-c:a", "aac", "-b:a", "192k"};
+    const Args opus{"-c:a", "libopus", "-b:a", "160k"};
+    VideoSource vorbis_source = v;
+    vorbis_source.audio_codec = "vorbis";
+    EXPECT_EQ(smart_sound_codec(v, ".webm", vorbis), opus);
+    EXPECT_EQ(smart_sound_codec(v, ".mkv", aac), opus);
+    EXPECT_EQ(smart_sound_codec(vorbis_source, ".webm", vorbis), vorbis);
+    EXPECT_EQ(smart_sound_codec(h264, ".mkv", aac), aac);
+    EXPECT_EQ(smart_sound_codec(v, ".mp4", aac), aac);
+    EXPECT_EQ(sound_temp_ext(".mp4"), ".m4a");
+    EXPECT_EQ(sound_temp_ext(".mov"), ".m4a");
+    EXPECT_EQ(sound_temp_ext(".webm"), ".mka");
+    EXPECT_EQ(sound_temp_ext(".mkv"), ".mka");
 }
 
 TEST(SmartCutArgs, PiecesJoinAndCheck) {
