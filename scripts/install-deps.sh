@@ -10,6 +10,8 @@ PACKAGES=(
   ffmpeg fonts-liberation fontconfig
   libgtest-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
   chromium orca
+  # The fuzz targets: clang with libFuzzer and its sanitizer libraries.
+  clang libclang-rt-14-dev
 )
 # npm may come with the machine's Node.js; Debian's own package otherwise.
 command -v npm >/dev/null || PACKAGES+=(npm)

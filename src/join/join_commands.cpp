@@ -227,27 +227,52 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
     _ton(880, 100);
     // The user hears what will be joined, in which order, before it is built.
     _status(fmt(t("Spajam redom: {0}"), join::join_order_text(ulazi)), false);
-    std::vector<fs::path> delovi(ulazi.begin(), ulazi.end());
+    // A name the list cannot hold is read through a link with a safe name;
+    // the links go with the list.
+    std::vector<fs::path> delovi;
+    std::vector<std::string> veze;
+    auto pocisti = [](const std::string& list, const std::vector<std::string>& veze) {
+        platform::remove_quietly(list);
+        for (const auto& v : veze) platform::remove_quietly(v);
+    };
+    for (const auto& u : ulazi) {
+        if (join::concat_can_name(u)) {
+            delovi.emplace_back(u);
+            continue;
+        }
+        const std::string veza = fresh(lower_ext(editing::path_ext(u)));
+        std::error_code ec;
+        fs::create_symlink(fs::absolute(u, ec), veza, ec);
+        if (ec) {
+            _progress_done();
+            pocisti(list, veze);
+            _status(fmt(t("Datoteka sa prelomom reda u imenu ne može da se spoji: {0}"), file_name(u)), true,
+                    "greska");
+            return;
+        }
+        veze.push_back(veza);
+        delovi.emplace_back(veza);
+    }
     std::string why;
     if (!write_concat_list(list, delovi, &why)) {
         _progress_done();
-        platform::remove_quietly(list);
+        pocisti(list, veze);
         _status(fmt(t("Greška: {0}"), why), true, "greska");
         return;
     }
-    std::thread([this, owner = alive_token(), ulazi, ext, list, privremeni, izlaz, broj] {
+    std::thread([this, owner = alive_token(), ulazi, ext, list, veze, pocisti, privremeni, izlaz, broj] {
         double ukupno = 0.0;
         for (const auto& u : ulazi) ukupno += ffprobe_duration(u).value_or(0.0);
         // FLAC is re-encoded, as lossless as a copy, so the header tells the
         // joined length.
         join::Args codec = is_audio_ext(ext) ? editing::audio_copy_args(ext)
                                              : kodek_za_ext(ext, crf_for_source(ulazi.front()), false);
-        platform::post_to_gui(owner, [this, codec, list, privremeni, izlaz, broj, ukupno] {
+        platform::post_to_gui(owner, [this, codec, list, veze, pocisti, privremeni, izlaz, broj, ukupno] {
             run_ffmpeg(
                 editing::concat_args(list, codec, privremeni),
-                [this, list, privremeni, izlaz, broj](int rc, const std::string& err) {
+                [this, list, veze, pocisti, privremeni, izlaz, broj](int rc, const std::string& err) {
                     _progress_done();
-                    platform::remove_quietly(list);
+                    pocisti(list, veze);
                     if (rc != 0) {
                         platform::remove_quietly(privremeni);
                         _ffmpeg_error(err);

@@ -235,4 +235,6 @@ std::string join_order_text(const std::vector<std::string>& paths) {
 
 std::string join_temp_output(const std::string& output) { return editing::export_temp_path(output); }
 
+bool concat_can_name(const std::string& path) { return path.find_first_of("\r\n") == std::string::npos; }
+
 }  // namespace join

@@ -94,6 +94,12 @@ std::string join_output_path(const std::string& chosen, const std::string& ext);
 // The file names (without folders) in joining order, separated by ", ".
 std::string join_order_text(const std::vector<std::string>& paths);
 
+// Whether a concat list can name `path`: the list is read line by line, so
+// a line feed or carriage return in a name would cut its entry in two. Such
+// a file is handed to ffmpeg under a safe name of its own (a link in the
+// private temporary folder).
+bool concat_can_name(const std::string& path);
+
 // Where the join of several files is written before it is renamed over the
 // chosen output: beside it, so the rename never crosses file systems.
 std::string join_temp_output(const std::string& output);
