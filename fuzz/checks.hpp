@@ -173,9 +173,11 @@ inline std::string text_file(std::string_view data) {
     return "";
 }
 
+// A time too large for a number comes back infinite on purpose: the dialog
+// takes it to the end of the file.
 inline std::string goto_time(std::string_view data) {
     const auto r = playback::parse_goto_time(data);
-    if (r.kind == playback::GotoTime::Ok && (!std::isfinite(r.seconds) || r.seconds < 0.0))
+    if (r.kind == playback::GotoTime::Ok && (std::isnan(r.seconds) || r.seconds < 0.0))
         return "go-to gave an impossible time";
     return "";
 }

@@ -228,7 +228,9 @@ std::string join_order_text(const std::vector<std::string>& paths) {
     std::string s;
     for (const auto& p : paths) {
         if (!s.empty()) s += ", ";
-        s += std::filesystem::path(p).filename().string();
+        // A line break in a name would cut the one-line status; it is said
+        // as a blank.
+        for (char c : std::filesystem::path(p).filename().string()) s += (c == '\r' || c == '\n') ? ' ' : c;
     }
     return s;
 }

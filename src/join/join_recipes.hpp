@@ -91,7 +91,8 @@ std::string proposed_join_name(const std::string& ext);
 // appended when it does not end with it (ignoring case); "" stays "".
 std::string join_output_path(const std::string& chosen, const std::string& ext);
 
-// The file names (without folders) in joining order, separated by ", ".
+// The file names (without folders) in joining order, separated by ", ",
+// each line break in a name as a blank.
 std::string join_order_text(const std::vector<std::string>& paths);
 
 // Whether a concat list can name `path`: the list is read line by line, so

@@ -180,5 +180,9 @@ TEST(JoinRecipes, SeveralFilesNamesAndOrder) {
     // The order the dialog gave, never sorted.
     EXPECT_EQ(join_order_text({"/a/treći.mp3", "/b/Marko's intro.mp3", "/a/1.mp3"}),
               "treći.mp3, Marko's intro.mp3, 1.mp3");
+    EXPECT_EQ(join_order_text({"/a/prvi\nred.mp3", "/a/\r\nb.mp3"}), "prvi red.mp3,   b.mp3");
+    // The concat list cannot hold a line break; everything else it can.
+    for (const char* name : {"/a/prvi\nred.mp3", "/a/b\r.mp3", "\n"}) EXPECT_FALSE(concat_can_name(name)) << name;
+    for (const char* name : {"/a/Marko's \"x\" #1;\t[2].mp3", "/a/šđ\\c.mp3", ""}) EXPECT_TRUE(concat_can_name(name));
     EXPECT_EQ(join_temp_output("/d/Spojeno.MP3"), "/d/Spojeno.MP3.tmp.mp3");
 }
