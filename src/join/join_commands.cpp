@@ -229,30 +229,24 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
     _status(fmt(t("Spajam redom: {0}"), join::join_order_text(ulazi)), false);
     // A name the list cannot hold is read through a link with a safe name;
     // the links go with the list.
-    std::vector<fs::path> delovi;
     std::vector<std::string> veze;
     auto pocisti = [](const std::string& list, const std::vector<std::string>& veze) {
         platform::remove_quietly(list);
         for (const auto& v : veze) platform::remove_quietly(v);
     };
-    for (const auto& u : ulazi) {
-        if (join::concat_can_name(u)) {
-            delovi.emplace_back(u);
-            continue;
-        }
-        const std::string veza = fresh(lower_ext(editing::path_ext(u)));
-        std::error_code ec;
-        fs::create_symlink(fs::absolute(u, ec), veza, ec);
-        if (ec) {
-            _progress_done();
-            pocisti(list, veze);
-            _status(fmt(t("Datoteka sa prelomom reda u imenu ne može da se spoji: {0}"), file_name(u)), true,
-                    "greska");
-            return;
-        }
-        veze.push_back(veza);
-        delovi.emplace_back(veza);
+    auto imena = join::concat_names(ulazi, fresh, &veze);
+    if (!imena) {
+        _progress_done();
+        pocisti(list, veze);
+        // The first name that got no link.
+        std::string ime;
+        size_t linked = 0;
+        for (const auto& u : ulazi)
+            if (!join::concat_can_name(u) && linked++ == veze.size()) ime = join::join_order_text({u});
+        _status(fmt(t("Datoteka sa prelomom reda u imenu ne može da se spoji: {0}"), ime), true, "greska");
+        return;
     }
+    std::vector<fs::path> delovi(imena->begin(), imena->end());
     std::string why;
     if (!write_concat_list(list, delovi, &why)) {
         _progress_done();

@@ -3,6 +3,7 @@
 // can be stream-copied into the host or must be converted to its format, and
 // the names and orders of a join of several files. Plain functions without
 // wxWidgets.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +101,14 @@ std::string join_order_text(const std::vector<std::string>& paths);
 // a file is handed to ffmpeg under a safe name of its own (a link in the
 // private temporary folder).
 bool concat_can_name(const std::string& path);
+
+// The names a concat list gives `inputs`, in order: each as it is when the
+// list can name it, else a symbolic link to it at `fresh(extension)` (the
+// link's path is added to *links). No value when a link cannot be made;
+// the links made so far are then in *links for removal.
+std::optional<std::vector<std::string>> concat_names(const std::vector<std::string>& inputs,
+                                                     const std::function<std::string(const std::string&)>& fresh,
+                                                     std::vector<std::string>* links);
 
 // Where the join of several files is written before it is renamed over the
 // chosen output: beside it, so the rename never crosses file systems.
