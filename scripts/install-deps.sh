@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
   chromium orca metacity
   lintian appstream man-db
+  # The fuzz targets: clang with libFuzzer and its sanitizer libraries.
+  clang libclang-rt-14-dev
 )
 # npm may come with the machine's Node.js; Debian's own package otherwise.
 command -v npm >/dev/null || PACKAGES+=(npm)

@@ -227,27 +227,46 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
     _ton(880, 100);
     // The user hears what will be joined, in which order, before it is built.
     _status(fmt(t("Spajam redom: {0}"), join::join_order_text(ulazi)), false);
-    std::vector<fs::path> delovi(ulazi.begin(), ulazi.end());
+    // A name the list cannot hold is read through a link with a safe name;
+    // the links go with the list.
+    std::vector<std::string> veze;
+    auto pocisti = [](const std::string& list, const std::vector<std::string>& veze) {
+        platform::remove_quietly(list);
+        for (const auto& v : veze) platform::remove_quietly(v);
+    };
+    auto imena = join::concat_names(ulazi, fresh, &veze);
+    if (!imena) {
+        _progress_done();
+        pocisti(list, veze);
+        // The first name that got no link.
+        std::string ime;
+        size_t linked = 0;
+        for (const auto& u : ulazi)
+            if (!join::concat_can_name(u) && linked++ == veze.size()) ime = join::join_order_text({u});
+        _status(fmt(t("Datoteka sa prelomom reda u imenu ne može da se spoji: {0}"), ime), true, "greska");
+        return;
+    }
+    std::vector<fs::path> delovi(imena->begin(), imena->end());
     std::string why;
     if (!write_concat_list(list, delovi, &why)) {
         _progress_done();
-        platform::remove_quietly(list);
+        pocisti(list, veze);
         _status(fmt(t("Greška: {0}"), why), true, "greska");
         return;
     }
-    std::thread([this, owner = alive_token(), ulazi, ext, list, privremeni, izlaz, broj] {
+    std::thread([this, owner = alive_token(), ulazi, ext, list, veze, pocisti, privremeni, izlaz, broj] {
         double ukupno = 0.0;
         for (const auto& u : ulazi) ukupno += ffprobe_duration(u).value_or(0.0);
         // FLAC is re-encoded, as lossless as a copy, so the header tells the
         // joined length.
         join::Args codec = is_audio_ext(ext) ? editing::audio_copy_args(ext)
                                              : kodek_za_ext(ext, crf_for_source(ulazi.front()), false);
-        platform::post_to_gui(owner, [this, codec, list, privremeni, izlaz, broj, ukupno] {
+        platform::post_to_gui(owner, [this, codec, list, veze, pocisti, privremeni, izlaz, broj, ukupno] {
             run_ffmpeg(
                 editing::concat_args(list, codec, privremeni),
-                [this, list, privremeni, izlaz, broj](int rc, const std::string& err) {
+                [this, list, veze, pocisti, privremeni, izlaz, broj](int rc, const std::string& err) {
                     _progress_done();
-                    platform::remove_quietly(list);
+                    pocisti(list, veze);
                     if (rc != 0) {
                         platform::remove_quietly(privremeni);
                         _ffmpeg_error(err);

@@ -228,11 +228,35 @@ std::string join_order_text(const std::vector<std::string>& paths) {
     std::string s;
     for (const auto& p : paths) {
         if (!s.empty()) s += ", ";
-        s += std::filesystem::path(p).filename().string();
+        // A line break in a name would cut the one-line status; it is said
+        // as a blank.
+        for (char c : std::filesystem::path(p).filename().string()) s += (c == '\r' || c == '\n') ? ' ' : c;
     }
     return s;
 }
 
 std::string join_temp_output(const std::string& output) { return editing::export_temp_path(output); }
+
+bool concat_can_name(const std::string& path) { return path.find_first_of("\r\n") == std::string::npos; }
+
+std::optional<std::vector<std::string>> concat_names(const std::vector<std::string>& inputs,
+                                                     const std::function<std::string(const std::string&)>& fresh,
+                                                     std::vector<std::string>* links) {
+    std::vector<std::string> names;
+    for (const auto& in : inputs) {
+        if (concat_can_name(in)) {
+            names.push_back(in);
+            continue;
+        }
+        const std::string link = fresh(std::filesystem::path(in).extension().string());
+        std::error_code ec;
+        const auto target = std::filesystem::absolute(in, ec);
+        if (!ec) std::filesystem::create_symlink(target, link, ec);
+        if (ec) return std::nullopt;
+        links->push_back(link);
+        names.push_back(link);
+    }
+    return names;
+}
 
 }  // namespace join

@@ -3,6 +3,7 @@
 // can be stream-copied into the host or must be converted to its format, and
 // the names and orders of a join of several files. Plain functions without
 // wxWidgets.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,8 +92,23 @@ std::string proposed_join_name(const std::string& ext);
 // appended when it does not end with it (ignoring case); "" stays "".
 std::string join_output_path(const std::string& chosen, const std::string& ext);
 
-// The file names (without folders) in joining order, separated by ", ".
+// The file names (without folders) in joining order, separated by ", ",
+// each line break in a name as a blank.
 std::string join_order_text(const std::vector<std::string>& paths);
+
+// Whether a concat list can name `path`: the list is read line by line, so
+// a line feed or carriage return in a name would cut its entry in two. Such
+// a file is handed to ffmpeg under a safe name of its own (a link in the
+// private temporary folder).
+bool concat_can_name(const std::string& path);
+
+// The names a concat list gives `inputs`, in order: each as it is when the
+// list can name it, else a symbolic link to it at `fresh(extension)` (the
+// link's path is added to *links). No value when a link cannot be made;
+// the links made so far are then in *links for removal.
+std::optional<std::vector<std::string>> concat_names(const std::vector<std::string>& inputs,
+                                                     const std::function<std::string(const std::string&)>& fresh,
+                                                     std::vector<std::string>* links);
 
 // Where the join of several files is written before it is renamed over the
 // chosen output: beside it, so the rename never crosses file systems.

@@ -217,14 +217,33 @@ std::string srt_time(double seconds) {
     return buf;
 }
 
-std::string caption_srt(const std::vector<std::string>& lines, double duration) {
-    const double n = static_cast<double>(lines.size());
-    const double span = (duration > 0.0 && n > 0) ? duration / n : 0.0;
+namespace {
+// Milliseconds as seconds with three decimals ("10.000"), whatever the locale.
+std::string ms_text(long long ms) {
+    std::string frac = std::to_string(ms % 1000);
+    return std::to_string(ms / 1000) + "." + std::string(3 - frac.size(), '0') + frac;
+}
+}  // namespace
+
+std::vector<CaptionSpan> caption_spans(size_t count, double duration) {
+    const double span = (duration > 0.0 && count > 0) ? duration / static_cast<double>(count) : 0.0;
+    std::vector<CaptionSpan> out;
+    for (size_t i = 0; i < count; ++i)
+        out.push_back({std::llround(static_cast<double>(i) * span * 1000.0),
+                       std::llround(static_cast<double>(i + 1) * span * 1000.0)});
+    return out;
+}
+
+std::string caption_filters(const std::vector<std::string>& lines, double duration, const std::string& font,
+                            bool by_file, int size, int colour, int position) {
+    const auto spans = caption_spans(lines.size(), duration);
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
-        out += std::to_string(i + 1) + "\n";
-        out += srt_time(static_cast<double>(i) * span) + " --> " + srt_time(static_cast<double>(i + 1) * span) + "\n";
-        out += lines[i] + "\n\n";
+        if (i > 0) out += ",\n";
+        // The last caption stays to the end, whatever the rounding of its start.
+        std::string when = "gte(t," + ms_text(spans[i].start_ms) + ")";
+        if (i + 1 < lines.size()) when += "*lt(t," + ms_text(spans[i].end_ms) + ")";
+        out += drawtext_filter(lines[i], font, by_file, size, colour, position) + ":enable=" + filter_value(when);
     }
     return out;
 }
@@ -275,7 +294,15 @@ std::string subtitles_filter(const std::string& path, const std::string& font_fa
                               ",PrimaryColour=" + ass_colour +
                               ",OutlineColour=&H00000000,BorderStyle=1,Outline=2,Alignment=" +
                               std::to_string(alignment);
-    return "subtitles=" + filter_value(path) + ":force_style=" + filter_value(style);
+    return "subtitles=filename=" + filter_value(path) + ":force_style=" + filter_value(style);
+}
+
+Args overlay_script_args(const std::string& src, const std::string& script, const Args& codec,
+                         const std::string& out) {
+    Args a{"-y", "-i", src, "-filter_script:v", script};
+    a.insert(a.end(), codec.begin(), codec.end());
+    a.push_back(out);
+    return a;
 }
 
 Args overlay_args(const std::string& src, const std::string& filter, const Args& codec, const std::string& out) {
@@ -323,6 +350,58 @@ std::optional<ResolvedFont> parse_fc_match(const std::string& out, const std::st
 
 // ---- subtitles ----------------------------------------------------------------
 
+namespace {
+
+// "[H…:]MM:SS.mmm" (WebVTT) or "HH:MM:SS,mmm" (SRT) as seconds; nothing for
+// any other text or for a time no media file reaches.
+std::optional<double> cue_time(std::string_view s) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        size_t colon = s.find(':');
+        parts.push_back(s.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        s.remove_prefix(colon + 1);
+    }
+    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+    auto digits = [](std::string_view d, size_t min, size_t max) -> std::optional<long long> {
+        if (d.size() < min || d.size() > max) return std::nullopt;
+        long long v = 0;
+        for (char c : d) {
+            if (c < '0' || c > '9') return std::nullopt;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    std::string_view last = parts.back();
+    const size_t mark = last.find_first_of(".,");
+    if (mark == std::string_view::npos) return std::nullopt;
+    auto h = parts.size() == 3 ? digits(parts[0], 1, 3) : std::optional<long long>(0);
+    auto m = digits(parts[parts.size() - 2], 1, 2);
+    auto sec = digits(last.substr(0, mark), 1, 2);
+    std::string_view frac = last.substr(mark + 1);
+    auto ms = digits(frac, 1, 3);
+    if (!h || !m || !sec || !ms || *m > 59 || *sec > 59) return std::nullopt;
+    for (size_t i = frac.size(); i < 3; ++i) *ms *= 10;
+    return static_cast<double>(*h * 3600 + *m * 60 + *sec) + static_cast<double>(*ms) / 1000.0;
+}
+
+// A cue's timing line in SRT form ("00:00:01,000 --> 00:00:02,500"); a WebVTT
+// line's settings after the end time are left out. Nothing when the line is
+// no timing line.
+std::optional<std::string> srt_timing(std::string_view line) {
+    const size_t arrow = line.find("-->");
+    if (arrow == std::string_view::npos) return std::nullopt;
+    const std::string start = trim(line.substr(0, arrow));
+    std::string rest = trim(line.substr(arrow + 3));
+    const size_t blank_at = rest.find_first_of(WS);
+    if (blank_at != std::string::npos) rest.resize(blank_at);
+    auto a = cue_time(start), b = cue_time(rest);
+    if (!a || !b) return std::nullopt;
+    return srt_time(*a) + " --> " + srt_time(*b);
+}
+
+}  // namespace
+
 std::string merge_srt(const std::vector<std::string>& texts) {
     std::string out;
     int number = 1;
@@ -333,13 +412,19 @@ std::string merge_srt(const std::vector<std::string>& texts) {
             size_t cut = text.find("\n\n", start);
             std::string block = trim(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
             auto lines = split_lines(block);
-            if (!block.empty() && lines.size() >= 2) {
-                out += std::to_string(number++) + "\n";
-                for (size_t i = 1; i < lines.size(); ++i) {
-                    if (i > 1) out += "\n";
-                    out += lines[i];
+            // A cue is its timing line and the text below it; what stands
+            // above (an SRT number, a WebVTT cue name) is replaced by the new
+            // number. Blocks without timing (a WebVTT header, NOTE or STYLE)
+            // or without text go.
+            for (size_t k = 0; k < lines.size(); ++k) {
+                auto timing = srt_timing(lines[k]);
+                if (!timing) continue;
+                if (k + 1 < lines.size()) {
+                    out += std::to_string(number++) + "\n" + *timing + "\n";
+                    for (size_t i = k + 1; i < lines.size(); ++i) out += lines[i] + "\n";
+                    out += "\n";
                 }
-                out += "\n\n";
+                break;
             }
             if (cut == std::string::npos) break;
             start = cut + 2;

@@ -71,8 +71,6 @@ std::vector<std::string> text_lines(const std::string& text);
 // 00:01:15,500; 59.9996 gives 00:01:00,000). Negative counts as 0.
 std::string srt_time(double seconds);
 
-// The SRT of `lines` sharing `duration` in equal spans, one after another.
-std::string caption_srt(const std::vector<std::string>& lines, double duration);
 
 // A text or path as one option value of a filter inside a filter graph,
 // quoted: the option level escapes "\", "'" and ":" (and white space at
@@ -85,6 +83,27 @@ std::string filter_value(std::string_view raw);
 // (expansion=none: "%" and "\" are not special).
 std::string drawtext_filter(const std::string& text, const std::string& font, bool by_file, int size,
                             int colour, int position);
+
+// The equal shares of `duration` that `count` captions take one after
+// another, in whole milliseconds.
+struct CaptionSpan {
+    long long start_ms = 0;
+    long long end_ms = 0;
+};
+std::vector<CaptionSpan> caption_spans(size_t count, double duration);
+
+// Several lines as captions, one after another in equal shares of
+// `duration`: one drawtext per line (as drawtext_filter), each enabled only
+// in its share, so every line is drawn exactly as typed; subtitle markup
+// ({\an8}, <i>, \N) and a line that looks like a cue's timing are
+// plain text. The filters are joined by "," and a line break, for a filter
+// script (many lines would outgrow one argument).
+std::string caption_filters(const std::vector<std::string>& lines, double duration, const std::string& font,
+                            bool by_file, int size, int colour, int position);
+
+// "-y", "-i", src, "-filter_script:v", script, codec…, out.
+Args overlay_script_args(const std::string& src, const std::string& script, const Args& codec,
+                         const std::string& out);
 
 // The subtitles filter on `path` with the forced style.
 std::string subtitles_filter(const std::string& path, const std::string& font_family, int size,

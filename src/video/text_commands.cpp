@@ -16,6 +16,8 @@
 #include "video/overlay_dialogs.hpp"
 #include "video/overlay_recipes.hpp"
 
+using overlay::Args;
+
 void MainFrame::on_dodaj_tekst(wxCommandEvent&) {
     if (_odbij_bez_fajla()) return;
     const std::string ext = lower_ext(editing::path_ext(filepath));
@@ -57,21 +59,30 @@ void MainFrame::on_dodaj_tekst(wxCommandEvent&) {
     const std::string src = filepath;
     const std::string out = platform::fresh_temp_path(ext).string();
     const auto codec = _kodek_za_ext(ext, src);
-    std::string srt, first, second;
+    // Captions are drawn from filter scripts, one per attempt.
+    std::vector<std::string> scripts;
+    Args first, second;
     if (lines.size() >= 2) {
-        srt = platform::fresh_temp_path(".srt").string();
-        std::string why;
-        if (!platform::write_file_atomic(srt, overlay::caption_srt(lines, dur), &why)) {
-            platform::remove_quietly(srt);
-            _status(fmt(t("Greška: {0}"), why), true, "greska");
-            return;
+        const std::string by_file = overlay::caption_filters(lines, dur, resolved->file, true, size, colour, position);
+        const std::string by_name =
+            overlay::caption_filters(lines, dur, resolved->family, false, size, colour, position);
+        for (const std::string* graph : {&by_file, &by_name}) {
+            scripts.push_back(platform::fresh_temp_path(".txt").string());
+            std::string why;
+            if (!platform::write_file_atomic(scripts.back(), *graph, &why)) {
+                for (const auto& s : scripts) platform::remove_quietly(s);
+                _status(fmt(t("Greška: {0}"), why), true, "greska");
+                return;
+            }
         }
-        first = overlay::subtitles_filter(srt, resolved->family, size, overlay::colours()[colour].ass,
-                                          overlay::caption_alignment(position));
-        second = first;
+        first = overlay::overlay_script_args(src, scripts[0], codec, out);
+        second = overlay::overlay_script_args(src, scripts[1], codec, out);
     } else {
-        first = overlay::drawtext_filter(lines.front(), resolved->file, true, size, colour, position);
-        second = overlay::drawtext_filter(lines.front(), resolved->family, false, size, colour, position);
+        first = overlay::overlay_args(
+            src, overlay::drawtext_filter(lines.front(), resolved->file, true, size, colour, position), codec, out);
+        second = overlay::overlay_args(
+            src, overlay::drawtext_filter(lines.front(), resolved->family, false, size, colour, position), codec,
+            out);
     }
 
     _napravi_backup(t("Dodavanje teksta"));
@@ -84,18 +95,18 @@ void MainFrame::on_dodaj_tekst(wxCommandEvent&) {
     auto log = [this](const std::string& line) { _log_ui(line); };
     auto progress = [this](double done, std::optional<double> total) { _progress(done, total); };
 
-    // Both attempts end here: the SRT goes whatever happened.
-    auto finish = [this, gen, out, srt](int rc, const std::string& err) {
+    // Both attempts end here: the scripts go whatever happened.
+    auto finish = [this, gen, out, scripts](int rc, const std::string& err) {
         _progress_done();
-        if (!srt.empty()) platform::remove_quietly(srt);
+        for (const auto& s : scripts) platform::remove_quietly(s);
         if (!_ugradi_rezultat(gen, rc, err, out)) return;
         modified = true;
         _ton(1000, 200);
         _status(t("Tekst dodat."));
     };
     run_ffmpeg(
-        overlay::overlay_args(src, first, codec, out),
-        [this, gen, src, second, codec, out, finish, log, progress, length](int rc, const std::string& err) {
+        first,
+        [this, gen, second, out, finish, log, progress, length](int rc, const std::string& err) {
             if (rc == 0 || gen != _generacija) {
                 finish(rc, err);
                 return;
@@ -103,8 +114,7 @@ void MainFrame::on_dodaj_tekst(wxCommandEvent&) {
             // The second attempt names the font instead of its file.
             _progress_done();
             platform::remove_quietly(out);
-            run_ffmpeg(overlay::overlay_args(src, second, codec, out), finish, log, length, progress,
-                       alive_token());
+            run_ffmpeg(second, finish, log, length, progress, alive_token());
         },
         log, length, progress, alive_token());
 }

@@ -126,8 +126,10 @@ Args zoom_selection_args(const std::string& src, double in, double out, const st
 
 Args background_args(const std::string& image, const std::string& src, bool audio_src,
                      std::optional<double> duration, const std::string& out) {
-    Args a{"-y", "-loop", "1", "-i", image, "-i", src, "-c:v", "libx264", "-tune", "stillimage", "-pix_fmt", "yuv420p",
-           "-vf", BACKGROUND_FRAME};
+    // The image reader takes "%d" in a name as a frame number; the
+    // file is read under its own name.
+    Args a{"-y", "-f", "image2", "-pattern_type", "none", "-loop", "1", "-i", image, "-i", src, "-c:v", "libx264",
+           "-tune", "stillimage", "-pix_fmt", "yuv420p", "-vf", BACKGROUND_FRAME};
     if (audio_src) {
         append(a, {"-c:a", "aac", "-b:a", "256k"});
     } else {

@@ -92,7 +92,8 @@ inline constexpr const char* BACKGROUND_FRAME =
 // The picture of `image` under the sound of `src`. `audio_src`: a sound file
 // (its sound becomes AAC); otherwise a video whose sound stream is copied.
 // The looped image would outrun the sound by a few seconds with -shortest
-// alone, so a known `duration` bounds the output too.
+// alone, so a known `duration` bounds the output too. The image is read as
+// one file whatever its name ("slika%d.png" is no frame pattern).
 Args background_args(const std::string& image, const std::string& src, bool audio_src,
                      std::optional<double> duration, const std::string& out);
 

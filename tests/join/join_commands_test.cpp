@@ -258,6 +258,24 @@ TEST_F(JoinTest, SeveralMp3FilesJoinInTheGivenOrder) {
     EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
 }
 
+TEST_F(JoinTest, NamesWithLineBreaksJoinThroughSafeNames) {
+    // A concat list is read line by line: these names would cut their entry.
+    const fs::path a = make_media(dir, "prvi\nred.mp3", {"sine=frequency=2500:duration=2"});
+    const fs::path b = make_media(dir, "drugi\r.mp3", {"sine=frequency=300:duration=3"});
+    const fs::path c = make_media(dir, "\r\ntreći\n'x'.mp3", {"sine=frequency=1000:duration=2"});
+    const fs::path out = dir / "spojeno.mp3";
+    wxTEST_DIALOG(frame->_spoji_vise({a.string(), b.string(), c.string()}),
+                  ExpectFileDialog(wxString::FromUTF8(out.string())));
+    ASSERT_TRUE(wait_done());
+    EXPECT_NEAR(probe_duration(out).value_or(0), 7.0, 0.15);
+    EXPECT_EQ(tone_at(out, 0.5), HIGH);
+    EXPECT_EQ(tone_at(out, 3.5), LOW);
+    EXPECT_EQ(tone_at(out, 5.5), MID);
+    // The inputs are untouched and the links went with the list.
+    for (const auto& p : {a, b, c}) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(p))) << p;
+    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+}
+
 TEST_F(JoinTest, SeveralMp4FilesKeepPictureAndSoundTogether) {
     open(make_tones(dir, "open.mp3", false, 3));
     const std::string doc = frame->filepath, doc_bytes = bytes_of(doc);

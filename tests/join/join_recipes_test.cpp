@@ -2,6 +2,12 @@
 
 #include "join/join_recipes.hpp"
 
+#include <filesystem>
+
+#include "media/concat_list.hpp"
+#include "media/ffmpeg_tools.hpp"
+#include "video/render_support.hpp"
+
 using namespace join;
 
 TEST(JoinRecipes, PositionWords) {
@@ -180,5 +186,48 @@ TEST(JoinRecipes, SeveralFilesNamesAndOrder) {
     // The order the dialog gave, never sorted.
     EXPECT_EQ(join_order_text({"/a/treći.mp3", "/b/Marko's intro.mp3", "/a/1.mp3"}),
               "treći.mp3, Marko's intro.mp3, 1.mp3");
+    EXPECT_EQ(join_order_text({"/a/prvi\nred.mp3", "/a/\r\nb.mp3"}), "prvi red.mp3,   b.mp3");
+    // The concat list cannot hold a line break; everything else it can.
+    for (const char* name : {"/a/prvi\nred.mp3", "/a/b\r.mp3", "\n"}) EXPECT_FALSE(concat_can_name(name)) << name;
+    for (const char* name : {"/a/Marko's \"x\" #1;\t[2].mp3", "/a/šđ\\c.mp3", ""}) EXPECT_TRUE(concat_can_name(name));
     EXPECT_EQ(join_temp_output("/d/Spojeno.MP3"), "/d/Spojeno.MP3.tmp.mp3");
+}
+
+TEST(JoinRecipes, NamesWithLineBreaksJoinThroughLinks) {
+    namespace fs = std::filesystem;
+    const fs::path dir = render_support::scratch("names");
+    const fs::path links = dir / "links";
+    fs::create_directories(links);
+    std::vector<std::string> inputs;
+    const std::pair<const char*, int> files[] = {{"prvi\nred.mp3", 2500}, {"drugi.mp3", 300}, {"\r\ntreći\r'x'.mp3", 1000}};
+    for (const auto& [name, hz] : files) {
+        inputs.push_back((dir / name).string());
+        ASSERT_EQ(render_support::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=" + std::to_string(hz) + ":duration=1",
+                                          inputs.back()})
+                      .exit_code,
+                  0);
+    }
+    int n = 0;
+    auto fresh = [&](const std::string& ext) { return (links / ("l" + std::to_string(n++) + ext)).string(); };
+    std::vector<std::string> made;
+    const auto names = concat_names(inputs, fresh, &made);
+    ASSERT_TRUE(names);
+    // Only the names the list cannot hold are replaced.
+    EXPECT_EQ(*names, (std::vector<std::string>{(links / "l0.mp3").string(), inputs[1], (links / "l1.mp3").string()}));
+    EXPECT_EQ(made, (std::vector<std::string>{(links / "l0.mp3").string(), (links / "l1.mp3").string()}));
+    const fs::path list = dir / "list.txt", out = dir / "spojeno.mp3";
+    ASSERT_TRUE(write_concat_list(list, std::vector<fs::path>(names->begin(), names->end())));
+    std::vector<std::string> args = concat_input_args(list);
+    for (const char* a : {"-c", "copy", "-y"}) args.push_back(a);
+    args.push_back(out.string());
+    const auto r = render_support::ffmpeg(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto probe = platform::run_capture({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                        out.string()});
+    EXPECT_NEAR(parse_probe_number(probe.out).value_or(0), 3.0, 0.15);
+    // A link that cannot be made leaves no value and says what it made.
+    made.clear();
+    auto nowhere = [&](const std::string& ext) { return (dir / "missing" / ("x" + ext)).string(); };
+    EXPECT_FALSE(concat_names(inputs, nowhere, &made));
+    EXPECT_TRUE(made.empty());
 }

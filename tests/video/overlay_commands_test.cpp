@@ -141,7 +141,7 @@ TEST_F(OverlayTest, TextThreeLinesFollowInEqualThirdsFromACodePage1250File) {
     }
     EXPECT_GT(max_diff(f1, f2, 0, 120), 60);
     EXPECT_GT(max_diff(f2, f3, 0, 120), 60);
-    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{}) << "the caption SRT goes too";
+    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{}) << "the caption scripts go too";
 }
 
 TEST_F(OverlayTest, TextRefusalsAndCancelChangeNothing) {

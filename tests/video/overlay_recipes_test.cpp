@@ -3,7 +3,14 @@
 
 #include "video/overlay_recipes.hpp"
 
+#include <filesystem>
+#include <fstream>
+
+#include "video/font_lookup.hpp"
+#include "video/render_support.hpp"
+
 using namespace overlay;
+namespace fs = std::filesystem;
 
 TEST(OverlayText, LinesKeepTheirBlanksAndSkipEmptyOnes) {
     EXPECT_EQ(text_lines("jedan"), (std::vector<std::string>{"jedan"}));
@@ -24,12 +31,61 @@ TEST(OverlayText, SrtTimes) {
 }
 
 TEST(OverlayText, ThreeLinesShareTheDurationInEqualThirds) {
-    EXPECT_EQ(caption_srt({"Prvi", " drugi", "treći"}, 30.0),
-              "1\n00:00:00,000 --> 00:00:10,000\nPrvi\n\n"
-              "2\n00:00:10,000 --> 00:00:20,000\n drugi\n\n"
-              "3\n00:00:20,000 --> 00:00:30,000\ntreći\n\n");
-    EXPECT_EQ(caption_srt({"a", "b"}, 0.0),
-              "1\n00:00:00,000 --> 00:00:00,000\na\n\n2\n00:00:00,000 --> 00:00:00,000\nb\n\n");
+    const auto spans = caption_spans(3, 30.0);
+    ASSERT_EQ(spans.size(), 3u);
+    const long long bounds[][2] = {{0, 10000}, {10000, 20000}, {20000, 30000}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(spans[i].start_ms, bounds[i][0]);
+        EXPECT_EQ(spans[i].end_ms, bounds[i][1]);
+    }
+    EXPECT_EQ(caption_spans(3, 1.0)[1].end_ms, 667);
+    EXPECT_EQ(caption_spans(2, 0.0)[1].end_ms, 0);
+    // One drawtext per line, each only in its third; the last to the end.
+    const std::string look = ":expansion=none:fontfile='/f.ttf':fontsize=36:fontcolor=white:borderw=2:"
+                             "bordercolor=black:x=(w-text_w)/2:y=h-text_h-60:enable=";
+    EXPECT_EQ(caption_filters({"Prvi", " drugi", "00:00:01,000 --> 00:00:02,000"}, 30.0, "/f.ttf", true, 36, 0, 0),
+              "drawtext=text='Prvi'" + look + "'gte(t,0.000)*lt(t,10.000)',\n"
+              "drawtext=text='\\ drugi'" + look + "'gte(t,10.000)*lt(t,20.000)',\n"
+              "drawtext=text='00\\:00\\:01,000 --> 00\\:00\\:02,000'" + look + "'gte(t,20.000)'");
+    EXPECT_EQ(overlay_script_args("/w.mp4", "/s.txt", {"-c:v", "libx264"}, "/o.mp4"),
+              (Args{"-y", "-i", "/w.mp4", "-filter_script:v", "/s.txt", "-c:v", "libx264", "/o.mp4"}));
+}
+
+TEST(OverlayRender, CaptionsAreDrawnExactlyAsTyped) {
+    // Subtitle markup, backslashes and a cue's own timing line: each caption
+    // must look as the same line drawn alone.
+    const std::vector<std::string> lines = {"C:\\Novi\\nalog",
+                                            "{\\an8}gore",
+                                            "<i>kurziv</i> & <b>x</b>",
+                                            "00:00:01,000 --> 00:00:02,000",
+                                            "Marko's 100% \\N {a}"};
+    const auto font = find_font("Arial");
+    ASSERT_TRUE(font);
+    const int w = 320, h = 120;
+    const std::vector<std::string> input = {
+        "-f", "lavfi", "-i",
+        "color=c=gray:s=" + std::to_string(w) + "x" + std::to_string(h) + ":r=4:d=" + std::to_string(lines.size())};
+    const fs::path dir = render_support::scratch("captions");
+    const fs::path script = dir / "captions.txt";
+    {
+        std::ofstream(script) << caption_filters(lines, static_cast<double>(lines.size()), font->file, true, 24, 1, 0);
+    }
+    const auto captions = render_support::grey_frames(input, {"-filter_script:v", script.string()}, w * h);
+    const auto plain = render_support::grey_frames(input, {}, w * h);
+    ASSERT_EQ(captions.size(), 4 * lines.size());
+    ASSERT_EQ(plain.size(), captions.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const auto alone =
+            render_support::grey_frames(input, {"-vf", drawtext_filter(lines[i], font->file, true, 24, 1, 0)}, w * h);
+        ASSERT_EQ(alone.size(), captions.size());
+        // The middle of the line's second and both of its neighbours' edges.
+        const size_t mid = 4 * i + 2;
+        EXPECT_NE(alone[mid], plain[mid]);
+        EXPECT_TRUE(captions[mid] == alone[mid]);
+        EXPECT_TRUE(captions[4 * i] == alone[4 * i]);
+        EXPECT_TRUE(captions[4 * i + 3] == alone[4 * i + 3]);
+    }
 }
 
 TEST(OverlayEscaping, PlainValuesLookAsWritten) {
@@ -79,15 +135,37 @@ TEST(OverlayText, DrawtextFilters) {
 
 TEST(OverlayText, SubtitlesFilterWithForcedStyle) {
     EXPECT_EQ(subtitles_filter("/tmp/k/x.srt", "Arial", 36, "&H00FFFFFF", 2),
-              "subtitles='/tmp/k/x.srt':force_style='FontName=Arial,FontSize=36,PrimaryColour=&H00FFFFFF,"
+              "subtitles=filename='/tmp/k/x.srt':force_style='FontName=Arial,FontSize=36,PrimaryColour=&H00FFFFFF,"
               "OutlineColour=&H00000000,BorderStyle=1,Outline=2,Alignment=2'");
     EXPECT_EQ(subtitles_filter("/tmp/Lectures, Vol. 1 [2024]/Marko's talk: 1/x.srt", "Liberation Sans", 24,
                                "&H0000FFFF", 8),
-              "subtitles='/tmp/Lectures, Vol. 1 [2024]/Marko\\'\\''s talk\\: 1/x.srt':force_style='FontName="
+              "subtitles=filename='/tmp/Lectures, Vol. 1 [2024]/Marko\\'\\''s talk\\: 1/x.srt':force_style='FontName="
               "Liberation Sans,FontSize=24,PrimaryColour=&H0000FFFF,OutlineColour=&H00000000,BorderStyle=1,"
               "Outline=2,Alignment=8'");
     EXPECT_EQ(overlay_args("/w.mp4", "F", {"-c:v", "libx264"}, "/o.mp4"),
               (Args{"-y", "-i", "/w.mp4", "-vf", "F", "-c:v", "libx264", "/o.mp4"}));
+}
+
+TEST(OverlayRender, SubtitlesAreReadFromAFolderOfAnyName) {
+    // The private temporary folder may lie anywhere; its path is one option
+    // value of the filter whatever it holds.
+    const char* folders[] = {"a=b", "x:y=z", "c,d;e", "Marko's", "b\\s\\", "[l] q", "50% {x}"};
+    const auto font = find_font("Arial");
+    ASSERT_TRUE(font);
+    const int w = 160, h = 120;
+    const std::vector<std::string> input = {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=4:d=2"};
+    for (const char* name : folders) {
+        SCOPED_TRACE(name);
+        const fs::path dir = render_support::scratch("subtitles") / name;
+        fs::create_directories(dir);
+        const fs::path srt = dir / "t=1.srt";
+        std::ofstream(srt) << "1\n00:00:00,000 --> 00:00:01,000\nXXXX\n\n";
+        const auto frames = render_support::grey_frames(
+            input, {"-vf", subtitles_filter(srt.string(), font->family, 40, "&H00FFFFFF", 5)}, w * h);
+        ASSERT_EQ(frames.size(), 8u);
+        EXPECT_GT(render_support::bright(frames[2]), 100u);
+        EXPECT_EQ(render_support::bright(frames[6]), 0u);
+    }
 }
 
 TEST(OverlayFonts, FontconfigAnswers) {
@@ -142,8 +220,36 @@ TEST(SubtitlesMerge, ContinuousNumberingTimesKept) {
               "3\n00:00:02,000 --> 00:00:03,000\nA3 red 1\nA3 red 2\n\n"
               "4\n00:00:00,000 --> 00:00:01,500\nB1\n\n5\n00:00:04,000 --> 00:00:05,000\nB2\n\n"
               "6\n00:00:05,000 --> 00:00:06,000\nB3\n\n");
-    // Blocks of one line (a VTT header) go; every block's first line is replaced.
-    EXPECT_EQ(merge_srt({"WEBVTT\n\n00:00.000 --> 00:01.000\nhi\n", "x"}), "1\nhi\n\n");
+    // Blocks without a timing line (a VTT header, a stray word) go.
+    EXPECT_EQ(merge_srt({"WEBVTT\n\n00:00.000 --> 00:01.000\nhi\n", "x"}),
+              "1\n00:00:00,000 --> 00:00:01,000\nhi\n\n");
+}
+
+TEST(SubtitlesMerge, WebVttCuesKeepTheirTimesInSrtForm) {
+    struct Case {
+        const char* vtt;
+        const char* srt;
+    };
+    const Case cases[] = {
+        // A cue without a name: its timing line is its first line.
+        {"WEBVTT\n\n00:01.500 --> 00:03.000\nPrvi\n", "1\n00:00:01,500 --> 00:00:03,000\nPrvi\n\n"},
+        // A named cue with hours and settings after the end time.
+        {"WEBVTT - naslov\n\nuvod\n01:02:03.250 --> 01:02:04.000 align:start line:0\nDva\nreda\n",
+         "1\n01:02:03,250 --> 01:02:04,000\nDva\nreda\n\n"},
+        // NOTE and STYLE blocks and a cue without text are no cues.
+        {"WEBVTT\r\n\r\nNOTE ovo nije titl\r\n\r\nSTYLE\r\n::cue { color: red }\r\n\r\n"
+         "00:00.000 --> 00:01.000\r\n\r\n00:02.5 --> 00:04.000\r\n<i>kurziv</i>\r\n",
+         "1\n00:00:02,500 --> 00:00:04,000\n<i>kurziv</i>\n\n"},
+        // A timing that is no time at all leaves its cue out.
+        {"WEBVTT\n\n00:61.000 --> 00:62.000\nne\n\n00:01.000 --> 00:02.000\nda\n",
+         "1\n00:00:01,000 --> 00:00:02,000\nda\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vtt);
+        EXPECT_EQ(merge_srt({c.vtt}), c.srt);
+        // The merged text is an SRT that merging keeps as it is.
+        EXPECT_EQ(merge_srt({c.srt}), c.srt);
+    }
 }
 
 TEST(BedRecipes, LevelRateAndFrameRate) {

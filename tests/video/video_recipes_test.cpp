@@ -2,6 +2,10 @@
 
 #include "video/video_recipes.hpp"
 
+#include <filesystem>
+
+#include "video/render_support.hpp"
+
 using namespace video;
 using Args = video::Args;
 
@@ -108,13 +112,42 @@ TEST(BackgroundRecipes, ArgumentsForSoundAndVideo) {
     const std::string frame =
         "scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-iw)/2:(oh-ih)/2:black";
     EXPECT_EQ(background_args("/p.png", "/w.mp3", true, 60.5, "/o.mp4"),
-              (Args{"-y", "-loop", "1", "-i", "/p.png", "-i", "/w.mp3", "-c:v", "libx264", "-tune", "stillimage",
+              (Args{"-y", "-f", "image2", "-pattern_type", "none", "-loop", "1", "-i", "/p.png", "-i", "/w.mp3", "-c:v", "libx264", "-tune", "stillimage",
                     "-pix_fmt", "yuv420p", "-vf", frame, "-c:a", "aac", "-b:a", "256k", "-shortest", "-t", "60.5",
                     "/o.mp4"}));
     EXPECT_EQ(background_args("/p.jpg", "/w.mp4", false, std::nullopt, "/o.mp4"),
-              (Args{"-y", "-loop", "1", "-i", "/p.jpg", "-i", "/w.mp4", "-c:v", "libx264", "-tune", "stillimage",
+              (Args{"-y", "-f", "image2", "-pattern_type", "none", "-loop", "1", "-i", "/p.jpg", "-i", "/w.mp4", "-c:v", "libx264", "-tune", "stillimage",
                     "-pix_fmt", "yuv420p", "-vf", frame, "-map", "0:v", "-map", "1:a", "-c:a", "copy", "-shortest",
                     "/o.mp4"}));
+}
+
+TEST(BackgroundRecipes, AnImageIsReadUnderItsOwnNameWhateverItHolds) {
+    namespace fs = std::filesystem;
+    const fs::path dir = render_support::scratch("images");
+    const fs::path sound = dir / "zvuk.wav";
+    ASSERT_EQ(render_support::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", sound.string()}).exit_code,
+              0);
+    const fs::path plain = dir / "plain.png";
+    ASSERT_EQ(render_support::ffmpeg({"-f", "lavfi", "-i", "color=c=white:s=64x48", "-frames:v", "1", "-update", "1",
+                                      plain.string()})
+                  .exit_code,
+              0);
+    // Names an image reader would take for a frame pattern or a glob.
+    for (const char* name : {"slika%d.png", "slika%03d.png", "100%.png", "a*b?[1].png"}) {
+        SCOPED_TRACE(name);
+        const fs::path image = dir / name;
+        fs::copy_file(plain, image, fs::copy_options::overwrite_existing);
+        const fs::path out = dir / "out.mp4";
+        auto args = background_args(image.string(), sound.string(), true, 1.0, out.string());
+        args.insert(args.end() - 1, {"-preset", "ultrafast"});
+        const auto r = render_support::ffmpeg(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        // The white picture is what the video shows.
+        const auto frames = render_support::grey_frames({"-i", out.string()}, {"-frames:v", "1", "-vf", "scale=64:36"},
+                                                        64 * 36);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_GT(render_support::bright(frames[0], 200), 64u * 20);
+    }
 }
 
 TEST(BackgroundRecipes, Mp4NameForTheWorkingCopy) {

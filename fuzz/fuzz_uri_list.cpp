@@ -1,0 +1,3 @@
+#include "target.hpp"
+
+KELVORA_FUZZ_TARGET(uri_list)
