@@ -25,6 +25,7 @@
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
 #include "media/texts.hpp"
+#include "platform/accessibility.hpp"
 #include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 
@@ -155,7 +156,13 @@ void MainFrame::on_save_as(wxCommandEvent&) {
             }
             _ton(1000, 200);
             // The file chooser has just closed: the window comes back first.
-            once_presented(this, [this, dest] { _status(fmt(t("Sačuvano kao: {0}"), file_name(dest))); });
+            // The status is heard by its change alone; left in place, a
+            // screen reader slow to present the returning window would read
+            // it there once more.
+            once_presented(this, [this, dest] {
+                _status(fmt(t("Sačuvano kao: {0}"), file_name(dest)));
+                platform::forget_spoken(panel);
+            });
         });
         return;
     }

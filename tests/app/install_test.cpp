@@ -168,8 +168,29 @@ TEST(InstallPackage, CpackBuildsADebianPackageWithItsDependencies) {
     std::string files;
     ASSERT_EQ(run_program({"dpkg-deb", "-c", deb.string()}, &files), 0);
     for (const char* f : {"./usr/bin/kelvora", "./usr/share/kelvora/lang/en.ini", "./usr/share/kelvora/lang/de.ini",
-                          "./usr/share/applications/kelvora.desktop"})
+                          "./usr/share/applications/kelvora.desktop", "./usr/share/man/man1/kelvora.1.gz",
+                          "./usr/share/doc/kelvora/copyright", "./usr/share/doc/kelvora/changelog.gz",
+                          "./usr/share/metainfo/io.github.kelvora.kelvora.metainfo.xml",
+                          "./usr/share/icons/hicolor/scalable/apps/kelvora.svg",
+                          "./usr/share/icons/hicolor/48x48/apps/kelvora.png",
+                          "./usr/share/icons/hicolor/256x256/apps/kelvora.png"})
         EXPECT_NE(files.find(f), std::string::npos) << f << " in\n" << files;
+
+    // The libraries are listed once, by their packages' own rules.
+    for (const char* dep : {"ffmpeg", "libwxgtk3.2-1", "libsdl2-2.0-0", "libcanberra0"})
+        EXPECT_EQ(info.find(dep), info.rfind(dep)) << dep << " twice in " << info;
+    ASSERT_EQ(run_program({"dpkg-deb", "-f", deb.string(), "Recommends"}, &info), 0);
+    EXPECT_EQ(info, "orca, xdg-utils\n");
+    ASSERT_EQ(run_program({"dpkg-deb", "-f", deb.string(), "Maintainer"}, &info), 0);
+    EXPECT_EQ(info.find("localhost"), std::string::npos) << info;
+    // The program goes in without its debugging symbols.
+    fs::path unpacked = scratch_dir("deb-unpacked");
+    ASSERT_EQ(run_program({"dpkg-deb", "-x", deb.string(), unpacked.string()}), 0);
+    std::string sections;
+    ASSERT_EQ(run_program({"readelf", "-S", "-W", (unpacked / "usr" / "bin" / "kelvora").string()}, &sections), 0);
+    EXPECT_NE(sections.find(" .text "), std::string::npos) << sections;
+    EXPECT_EQ(sections.find(".debug_"), std::string::npos);
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos);
 }
 
 // A file on the command line opens as the open dialog would open it.

@@ -93,9 +93,14 @@ settle() {
 key() { xdotool key "$@"; }
 # Before a closing key Orca has finished with what opened; after it, a quiet
 # stretch catches anything said late.
-close() { settle 1000; orca_mark "close $1"; key "$2"; }
+close() { settle 1000; CLOSED_AT=$(said); orca_mark "close $1"; key "$2"; }
+# NAME [window]: with "window" the window's return is awaited first (a
+# loaded machine may take seconds to activate it).
 probe() {
-    local n; n=$(said)
+    local n
+    [ "${2:-}" = window ] && heard "Kelvora 3\.0 frame\." "$CLOSED_AT" 20
+    settle 500
+    n=$(said)
     orca_mark "probe $1"
     key F8
     wait_said "$PROBE_ANSWER" "$n"
@@ -113,15 +118,15 @@ settle 1000
 n=$(said); key ctrl+g; wait_said "Idi na vreme|Upiši vreme" "$n"; settle 500
 key ctrl+a; xdotool type 5
 n=$(said); close goto Return; heard "Preskočeno na" "$n" 10; settle 1500
-probe goto
+probe goto window
 
 # One marked error (from 5 s to 6 s), then its list, left with Escape.
 n=$(said); key ctrl+shift+n; wait_said "Početak greške" "$n"; settle 500
 n=$(said); key Right; wait_said "6 s" "$n"; settle 500
 n=$(said); key ctrl+shift+m; wait_said "Greška 1 označena" "$n"; settle 500
-n=$(said); key ctrl+l; wait_said "Lista grešaka" "$n"
+n=$(said); key ctrl+l; wait_said "Lista grešaka" "$n"; wait_said "Greška :" "$n"
 n=$(said); close errors Escape; heard "Lista grešaka zatvorena" "$n" 10; settle 1500
-probe errors
+probe errors window
 
 # The File menu, left with Escape.
 n=$(said); key F10; wait_said "Datoteka" "$n"; settle 500
@@ -136,7 +141,7 @@ n=$(said); key Down; wait_said "Otvori" "$n"; settle 500
 n=$(said); key f
 wait_said "Putanja do ffmpeg" "$n"
 close ffmpeg Escape; settle 1500
-probe ffmpeg
+probe ffmpeg window
 
 # GTK's file chooser for opening, cancelled.
 # (Orca presents the chooser by its focused list, not by its title.)
@@ -144,23 +149,23 @@ key ctrl+o
 timeout 20 xdotool search --sync --onlyvisible --name "Otvori fajl" > /dev/null || exit 1
 settle 1500
 close open Escape; settle 1500
-probe open
+probe open window
 
 # A message box: the question of the noise removal, cancelled.
 n=$(said); key ctrl+shift+2; wait_said "Uklanjanje šuma|Koji nivo" "$n"; settle 500
 close msgbox Escape; settle 1500
-probe msgbox
+probe msgbox window
 
 # The language dialog, confirmed on the language already chosen.
 n=$(said); key ctrl+F3; wait_said "Srpski" "$n"; settle 500
 close language Return; heard "Jezik prikaza promenjen" "$n" 10; settle 1500
-probe language
+probe language window
 
 # Save As under a new name in the file's folder.
 n=$(said); key ctrl+shift+s; wait_said "Sačuvaj kao" "$n"; settle 500
-key ctrl+a; xdotool type kopija.wav
+key ctrl+a; xdotool type kopija.wav; settle 1500
 n=$(said); close saveas Return; heard "Sačuvano kao" "$n" 10; settle 1500
-probe saveas
+probe saveas window
 """
 
 TIME = r"(\d\d):(\d\d):(\d\d\.\d+)"
