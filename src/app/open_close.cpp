@@ -131,11 +131,11 @@ void MainFrame::_load(const std::string& path) {
     // beside it) and the window goes on answering and speaking meanwhile.
     auto o = std::make_shared<Otvaranje>();
     o->path = path;
-    o->work = platform::fresh_temp_path(_radna_kopija_sufiks(path));
-    if (o->work.empty()) {
+    if (platform::temp_dir().empty()) {
         _status(t("Datoteka nije otvorena: privremena fascikla ne može da se napravi."), true, "greska");
         return;
     }
+    o->work = platform::fresh_temp_path(_radna_kopija_sufiks(path));
     _otvaranje = o;
     _obrada_u_toku = true;
     _progress_done();

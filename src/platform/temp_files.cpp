@@ -117,7 +117,10 @@ fs::path temp_dir() {
 
 fs::path fresh_temp_path(const std::string& suffix) {
     fs::path dir = temp_dir();
-    if (dir.empty()) return {};
+    // Without a private folder: a place below a device that no one can make
+    // anything in, so every write there fails as any failed write does, and
+    // nothing lands in the shared folder.
+    if (dir.empty()) dir = "/dev/null/kelvora";
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     for (;;) {
         std::string name = "k" + std::to_string(++g_counter) + "_" + std::to_string(rng() % 1000000) + suffix;

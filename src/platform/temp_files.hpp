@@ -14,7 +14,7 @@ std::filesystem::path temp_dir();
 
 // A fresh path inside temp_dir() that no file holds yet, ending in `suffix`
 // (for example ".work.mp3" or ".bak.wav"). The file itself is not created.
-// Empty without a private folder.
+// Without a private folder it lies below /dev/null, where nothing can be written.
 std::filesystem::path fresh_temp_path(const std::string& suffix);
 
 // Removes the folders left by runs of this program whose process has ended.

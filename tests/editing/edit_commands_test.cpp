@@ -211,7 +211,8 @@ TEST_F(EditTest, FailingJobLeavesTheWorkingCopyAlone) {
     platform::set_temp_parent(dir / "not-a-dir");
     // The job's list cannot be written: the failure is said before any job runs.
     frame->on_delete_seg(ev);
-    ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)))
+        << status_of(*frame) << "\n" << u8(frame->txt_log->GetValue());
     platform::set_temp_parent(scratch_dir("tmp2"));
     EXPECT_TRUE(status_of(*frame).starts_with("Greška")) << status_of(*frame);
     EXPECT_TRUE(bytes_of(frame->filepath) == good);

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/temp_files.hpp"
 #include "support/harness.hpp"
@@ -64,7 +65,9 @@ TEST(TempFiles, WithoutAPrivateFolderNothingIsWrittenIntoTheSharedOne) {
     for (const fs::path& p : {plain, parent / "missing"}) {
         platform::set_temp_parent(p);
         EXPECT_EQ(platform::temp_dir(), fs::path()) << p;
-        EXPECT_EQ(platform::fresh_temp_path(".work.mp3"), fs::path()) << p;
+        fs::path fresh = platform::fresh_temp_path(".work.mp3");
+        EXPECT_TRUE(fresh.string().starts_with("/dev/null/")) << fresh;
+        EXPECT_FALSE(platform::write_file_atomic(fresh, "x")) << "nothing can be written there";
     }
     platform::set_temp_parent(parent);
     EXPECT_EQ(platform::temp_dir().parent_path(), parent) << "made again once it can be";
