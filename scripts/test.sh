@@ -14,7 +14,8 @@ run_home=$(mktemp -d "${TMPDIR:-/tmp}/kelvora-test.XXXXXX")
 trap 'rm -rf "$run_home"' EXIT
 mkdir -p -m 700 "$run_home/run"
 export XDG_RUNTIME_DIR=$run_home/run XDG_CONFIG_HOME=$run_home/config \
-       XDG_CACHE_HOME=$run_home/cache XDG_DATA_HOME=$run_home/data
+       XDG_CACHE_HOME=$run_home/cache XDG_DATA_HOME=$run_home/data \
+       XDG_STATE_HOME=$run_home/state
 export SDL_AUDIODRIVER=dummy NO_AT_BRIDGE=0 GTK_A11Y=atspi
 status=0
 (cd "$BUILD_DIR" && dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
