@@ -14,25 +14,37 @@ std::string_view strip(std::string_view s) {
     return s;
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-    std::vector<std::string_view> parts;
+// Calls `fn` with each line of `text` (without its line feed) until it
+// returns false; no copy of the lines is ever made, whatever the file's size.
+template <class Fn>
+void for_each_line(std::string_view text, Fn fn) {
     size_t from = 0;
-    for (;;) {
-        size_t at = s.find(sep, from);
+    while (from <= text.size()) {
+        size_t at = text.find('\n', from);
         if (at == std::string_view::npos) {
-            parts.push_back(s.substr(from));
-            return parts;
+            fn(text.substr(from));
+            return;
         }
-        parts.push_back(s.substr(from, at - from));
+        if (!fn(text.substr(from, at - from))) return;
         from = at + 1;
     }
 }
 
+std::optional<double> procitaj_vreme(std::string_view text) {
+    auto v = procitaj_broj(text);
+    if (!v || !ispravno_vreme(*v)) return std::nullopt;
+    return *v + 0.0;  // "-0" is the start and is written back without its sign
+}
+
 }  // namespace
 
+bool ispravno_vreme(double seconds) { return std::isfinite(seconds) && seconds >= 0.0 && seconds <= NAJVECE_VREME; }
+
 std::string tri_decimale(double seconds) {
+    if (!ispravno_vreme(seconds)) return {};
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 3);
+    if (res.ec != std::errc()) return {};
     return std::string(buf, res.ptr);
 }
 
@@ -52,38 +64,59 @@ std::optional<double> procitaj_broj(std::string_view text) {
 
 std::string tekst_gresaka(const std::vector<TimeSpan>& greske) {
     std::string out;
-    for (const auto& g : greske) out += tri_decimale(g.start) + "\t" + tri_decimale(g.end) + "\n";
+    for (const auto& g : greske) {
+        std::string a = tri_decimale(g.start), b = tri_decimale(g.end);
+        if (a.empty() || b.empty() || g.start > g.end) continue;
+        out += a + "\t" + b + "\n";
+    }
     return out;
 }
 
 std::string tekst_oznaka(const std::vector<double>& oznake) {
     std::string out;
-    for (double o : oznake) out += tri_decimale(o) + "\n";
-    return out;
-}
-
-std::optional<std::vector<TimeSpan>> procitaj_greske(std::string_view text) {
-    std::vector<TimeSpan> out;
-    for (auto line : split(text, '\n')) {
-        auto fields = split(strip(line), '\t');
-        if (fields.size() != 2) continue;
-        auto start = procitaj_broj(fields[0]);
-        auto end = procitaj_broj(fields[1]);
-        if (!start || !end) return std::nullopt;
-        out.push_back(TimeSpan{*start, *end});
+    for (double o : oznake) {
+        std::string a = tri_decimale(o);
+        if (!a.empty()) out += a + "\n";
     }
     return out;
 }
 
-std::optional<std::vector<double>> procitaj_oznake(std::string_view text) {
-    std::vector<double> out;
-    for (auto line : split(text, '\n')) {
+Procitano<TimeSpan> procitaj_greske(std::string_view text) {
+    Procitano<TimeSpan> out;
+    for_each_line(text, [&](std::string_view line) {
         line = strip(line);
-        if (line.empty()) continue;
-        auto value = procitaj_broj(line);
-        if (!value) return std::nullopt;
-        out.push_back(*value);
-    }
-    std::sort(out.begin(), out.end());
+        if (line.empty()) return true;
+        if (out.lista.size() == NAJVISE_UNOSA) {
+            out.skraceno = true;
+            return false;
+        }
+        size_t tab = line.find('\t');
+        std::optional<double> start, end;
+        if (tab != std::string_view::npos && line.find('\t', tab + 1) == std::string_view::npos) {
+            start = procitaj_vreme(line.substr(0, tab));
+            end = procitaj_vreme(line.substr(tab + 1));
+        }
+        // A reversed span would make the removal of errors keep sound twice.
+        if (start && end && *start <= *end) out.lista.push_back(TimeSpan{*start, *end});
+        else ++out.preskoceno;
+        return true;
+    });
+    return out;
+}
+
+Procitano<double> procitaj_oznake(std::string_view text) {
+    Procitano<double> out;
+    for_each_line(text, [&](std::string_view line) {
+        line = strip(line);
+        if (line.empty()) return true;
+        if (out.lista.size() == NAJVISE_UNOSA) {
+            out.skraceno = true;
+            return false;
+        }
+        if (auto v = procitaj_vreme(line)) out.lista.push_back(*v);
+        else ++out.preskoceno;
+        return true;
+    });
+    std::sort(out.lista.begin(), out.lista.end());
     return out;
 }

@@ -13,8 +13,15 @@ std::optional<std::string> annotation_path(const std::string& original_path, std
     return p.string() + std::string(suffix);
 }
 
-std::string format_bookmark(double seconds) { return tri_decimale(seconds) + "\n"; }
+std::string format_bookmark(double seconds) {
+    std::string s = tri_decimale(seconds);
+    return s.empty() ? s : s + "\n";
+}
 
-std::optional<double> parse_bookmark(std::string_view text) { return procitaj_broj(text); }
+std::optional<double> parse_bookmark(std::string_view text) {
+    auto v = procitaj_broj(text);
+    if (!v || !ispravno_vreme(*v)) return std::nullopt;
+    return *v + 0.0;
+}
 
 }  // namespace annotations

@@ -16,9 +16,10 @@ inline constexpr std::string_view OBELEZIVAC_SUFFIX = ".Obelezivac.txt";
 // nothing without an opened file.
 std::optional<std::string> annotation_path(const std::string& original_path, std::string_view suffix);
 
-// The bookmark file: one line with the position, three decimals.
+// The bookmark file: one line with the position, three decimals (empty for
+// a position no file may hold, see ispravno_vreme).
 std::string format_bookmark(double seconds);
-// The whole file stripped of white space as one finite decimal number.
+// The whole file stripped of white space as one time within ispravno_vreme.
 std::optional<double> parse_bookmark(std::string_view text);
 
 }  // namespace annotations

@@ -20,11 +20,23 @@ std::vector<Komad> sacuvani_komadi(const std::vector<TimeSpan>& greske, std::opt
     std::vector<Komad> out;
     double c = 0.0;
     for (const auto& g : sortirane_greske(greske)) {
+        // A reversed or broken span marks nothing: taken as it stands it
+        // would keep the sound between its ends twice.
+        if (!std::isfinite(g.start) || !std::isfinite(g.end) || g.start > g.end) continue;
         if (g.start > c + KRATAK_KOMAD) out.emplace_back(c, g.start);
         c = std::max(c, g.end);
     }
     if (duration && c < *duration - KRATAK_KOMAD) out.emplace_back(c, *duration);
     return out;
+}
+
+bool komadi_u_redu(const std::vector<Komad>& komadi) {
+    double kraj = 0.0;
+    for (const auto& [od, do_] : komadi) {
+        if (!std::isfinite(od) || !std::isfinite(do_) || od < kraj || do_ <= od) return false;
+        kraj = do_;
+    }
+    return true;
 }
 
 double cilj_posle_greske(double kraj, std::optional<double> duration) {
@@ -60,7 +72,8 @@ std::string stavka_oznake(int broj, double pozicija) {
 std::vector<Komad> delovi_podele(const std::vector<double>& oznake, double duration) {
     std::set<double> tacke{0.0, duration};
     for (double o : oznake)
-        if (duration <= 0.0 || o < duration) tacke.insert(o);
+        // A cue point before the start (or not a number) would make an empty first part.
+        if (std::isfinite(o) && o > 0.0 && (duration <= 0.0 || o < duration)) tacke.insert(o);
     std::vector<Komad> out;
     for (auto it = tacke.begin(), next = std::next(it); next != tacke.end(); it = next++)
         if (*next - *it > NAJKRACI_DEO) out.emplace_back(*it, *next);
@@ -73,14 +86,30 @@ std::string ime_dela(int broj, const std::string& ext_lower) {
     return buf + ext_lower;
 }
 
+std::vector<std::string> imena_delova(size_t n, const std::string& ext_lower,
+                                      const std::function<bool(const std::string&)>& postoji) {
+    // A folder never holds this many parts; a test that always says "taken"
+    // must not loop for ever.
+    for (int pomak = 0; pomak < 1000000; ++pomak) {
+        std::vector<std::string> imena;
+        bool slobodno = true;
+        for (size_t i = 1; i <= n && slobodno; ++i) {
+            imena.push_back(ime_dela(pomak + static_cast<int>(i), ext_lower));
+            slobodno = !postoji(imena.back());
+        }
+        if (slobodno) return imena;
+    }
+    return {};
+}
+
 std::vector<std::string> args_deo_zvuka(const std::string& src, const Komad& k, const std::string& out) {
-    return {"-y", "-accurate_seek", "-i", src, "-ss", num_text(k.first), "-t", duration_arg(k.first, k.second),
+    return {"-n", "-accurate_seek", "-i", src, "-ss", num_text(k.first), "-t", duration_arg(k.first, k.second),
             "-c", "copy", out};
 }
 
 std::vector<std::string> args_deo_videa(const std::string& src, const Komad& k,
                                         const std::vector<std::string>& kodek, const std::string& out) {
-    std::vector<std::string> a{"-y", "-i", src, "-ss", num_text(k.first), "-t", duration_arg(k.first, k.second),
+    std::vector<std::string> a{"-n", "-i", src, "-ss", num_text(k.first), "-t", duration_arg(k.first, k.second),
                                "-avoid_negative_ts", "make_zero"};
     a.insert(a.end(), kodek.begin(), kodek.end());
     a.push_back(out);

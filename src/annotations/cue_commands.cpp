@@ -20,6 +20,7 @@
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
 #include "media/texts.hpp"
+#include "platform/gui_post.hpp"
 #include "platform/temp_files.hpp"
 #include "playback/playback_recipes.hpp"
 
@@ -36,6 +37,7 @@ std::vector<std::string> stavke_oznaka(const std::vector<double>& sortirane) {
 struct Podela {
     std::string src;
     std::string fascikla;
+    std::vector<std::string> imena;
     std::string ext;
     bool zvuk = true;
     std::vector<std::string> kodek;
@@ -55,15 +57,19 @@ void napravi_deo(MainFrame* f, std::shared_ptr<Podela> p, size_t i) {
     if (i == n) {
         f->_progress_done();
         f->_ton(1000, 200);
-        f->_status(fmt(t("Datoteka podeljena na {0} delova."), n));
+        std::string poruka = fmt(t("Datoteka podeljena na {0} delova."), n);
+        if (n > 0 && p->imena.front() != ime_dela(1, p->ext))
+            poruka += " " + fmt(t("Datoteke tih imena već postoje, pa su delovi nazvani od {0} do {1}."),
+                                p->imena.front(), p->imena.back());
+        f->_status(poruka);
         return;
     }
     const Komad& k = p->delovi[i];
-    std::string izlaz = (fs::path(p->fascikla) / ime_dela(static_cast<int>(i) + 1, p->ext)).string();
+    std::string izlaz = (fs::path(p->fascikla) / p->imena[i]).string();
     auto args = p->zvuk ? args_deo_zvuka(p->src, k, izlaz) : args_deo_videa(p->src, k, p->kodek, izlaz);
     run_ffmpeg(
         args,
-        [f, p, i, n](int rc, const std::string& err) {
+        [f, p, i, n, izlaz](int rc, const std::string& err) {
             if (f->_generacija != p->generacija) {
                 if (rc == 0 && i + 1 == n)
                     napravi_deo(f, p, n);  // the last part was written: the split is whole
@@ -76,8 +82,34 @@ void napravi_deo(MainFrame* f, std::shared_ptr<Podela> p, size_t i) {
                 f->_ffmpeg_error(err);
                 return;
             }
-            f->gauge->SetValue(static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100.0));
-            napravi_deo(f, p, i + 1);
+            // ffmpeg can succeed and still leave a part without sound or
+            // picture; the split says so rather than report success.
+            platform::in_background(
+                f->alive_token(),
+                [izlaz] {
+                    std::error_code ec;
+                    auto velicina = fs::file_size(izlaz, ec);
+                    if (ec || velicina == 0) return false;
+                    auto d = ffprobe_duration(izlaz);
+                    return d && *d > 0.0;
+                },
+                [f, p, i, n](bool ispravan) {
+                    if (!ispravan) {
+                        f->_progress_done();
+                        f->_status(fmt(t("Deo {0} je prazan ili nečitljiv. Deljenje prekinuto: upisano {1} od {2} "
+                                         "delova."),
+                                       p->imena[i], i, n),
+                                   true, "greska");
+                        return;
+                    }
+                    if (f->_generacija != p->generacija && i + 1 < n) {
+                        prekini_podelu(f, i + 1, n);
+                        return;
+                    }
+                    f->gauge->SetValue(
+                        static_cast<int>(static_cast<double>(i + 1) / static_cast<double>(n) * 100.0));
+                    napravi_deo(f, p, i + 1);
+                });
         },
         [f](const std::string& line) { f->_log_ui(line); }, std::nullopt, {}, f->alive_token());
 }
@@ -195,6 +227,16 @@ void MainFrame::on_podeli_oznake(wxCommandEvent&) {
     _log_ui(fmt(t("Fascikla sačuvana u ini: {0} — {1}"), fascikla, sacuvano ? std::string("OK") : t("GREŠKA")));
 
     p->delovi = delovi_podele(tacke, dur);
+    // Files already in the folder are never replaced: the parts take the
+    // next free numbers instead, and the end of the split says which.
+    p->imena = imena_delova(p->delovi.size(), p->ext, [&](const std::string& ime) {
+        std::error_code e;
+        return fs::exists(fs::symlink_status(fs::path(fascikla) / ime, e));
+    });
+    if (p->imena.size() != p->delovi.size()) {
+        _status(fmt(t("Ne mogu kreirati fasciklu: {0}"), fascikla), true, "greska");
+        return;
+    }
     p->zvuk = is_audio_ext(p->ext);
     if (!p->zvuk) p->kodek = _kodek_za_ext(p->ext, p->src, false);
     p->generacija = _generacija;

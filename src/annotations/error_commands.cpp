@@ -225,6 +225,11 @@ void MainFrame::_izvrsi_brisanje_gresaka() {
         return;
     }
     auto segmenti = sacuvani_komadi(greske, duration);
+    // Pieces out of order would join sound twice or backwards into the result.
+    if (!komadi_u_redu(segmenti)) {
+        _status(t("Greške u listi nisu ispravne; ništa nije obrisano."), true, "greska");
+        return;
+    }
     if (segmenti.empty()) {
         _status(t("Nakon brisanja grešaka ne bi ostalo ništa."), true, "greska");
         return;

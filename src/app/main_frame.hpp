@@ -333,6 +333,15 @@ public:
     std::optional<std::string> _putanja_oznake() const;
     void _sacuvaj_greske_i_oznake();
     void _ucitaj_greske_i_oznake();
+    // A list file that held more than its list gave (lines that could not be
+    // read, entries past the cap, or no readable text at all) keeps what was
+    // loaded from it here: the file is left as it is while the list still
+    // equals this, so nothing the user had in it is lost by an exit.
+    std::optional<std::vector<TimeSpan>> _greske_sa_diska;
+    std::optional<std::vector<double>> _oznake_sa_diska;
+    // List files of this document still being read off the window's thread:
+    // neither file is written meanwhile.
+    int _liste_u_ucitavanju = 0;
     // Error marks, the errors list and their removal (annotations/error_commands.cpp).
     void on_greska_start(wxCommandEvent& event);
     void on_greska_end(wxCommandEvent& event);

@@ -131,6 +131,10 @@ void MainFrame::_load(const std::string& path) {
     auto o = std::make_shared<Otvaranje>();
     o->path = path;
     o->work = platform::fresh_temp_path(_radna_kopija_sufiks(path));
+    if (o->work.empty()) {
+        _status(t("Datoteka nije otvorena: privremena fascikla ne može da se napravi."), true, "greska");
+        return;
+    }
     _otvaranje = o;
     _obrada_u_toku = true;
     _progress_done();

@@ -14,9 +14,12 @@ namespace {
 void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
 
 std::string fixed(double x, int decimals) {
-    char buf[64];
+    char buf[512];  // room for any double in fixed form
     // to_chars ignores the locale: always a decimal point.
     auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+    // A number too long for the buffer leaves r.ptr at its end with nothing
+    // written: no such text may reach an argument list.
+    if (r.ec != std::errc()) return "0";
     return std::string(buf, r.ptr);
 }
 

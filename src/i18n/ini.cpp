@@ -19,9 +19,23 @@ std::string lower(std::string s) {
     return s;
 }
 
+// Blanks only: a carriage return inside a value is part of it.
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+// The end of a value: blanks and the empty lines that followed it.
 std::string rstrip(std::string s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    while (!s.empty() && (blank(s.back()) || s.back() == '\n')) s.pop_back();
     return s;
+}
+
+// A text whose every line ends in CR LF was saved that way as a whole: its
+// CRs are line ends. Anywhere else a CR belongs to the value it is in (a file
+// name may hold one), which write_ini then hands back unchanged.
+bool all_lines_crlf(std::string_view text) {
+    size_t n = 0;
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1), ++n)
+        if (at == 0 || text[at - 1] != '\r') return false;
+    return n > 0;
 }
 
 }  // namespace
@@ -91,6 +105,7 @@ std::optional<IniFile> parse_ini(std::string_view text, IniDialect dialect, std:
     Pending* current = nullptr;  // value that continuation lines extend
     size_t indent_level = 0;
 
+    const bool crlf = all_lines_crlf(text);
     size_t pos = 0, lineno = 0;
     while (pos <= text.size()) {
         size_t nl = text.find('\n', pos);
@@ -99,8 +114,16 @@ std::optional<IniFile> parse_ini(std::string_view text, IniDialect dialect, std:
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineno;
         std::string line(raw);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (crlf && !line.empty() && line.back() == '\r') line.pop_back();
+        if (!crlf && nl == std::string_view::npos && !line.empty() && line.back() == '\r') line.pop_back();
 
+        // A line that starts with a tab below an unindented key is how
+        // write_ini continues a value: everything after that tab is the value's
+        // next line as it was, also when it begins with blanks, "#" or ";".
+        if (current && cursect && indent_level == 0 && !line.empty() && line[0] == '\t') {
+            current->lines.push_back(line.substr(1));
+            continue;
+        }
         std::string value = strip(line);
         bool comment = !value.empty() && (value[0] == '#' || value[0] == ';');
         if (value.empty() || comment) {
@@ -132,7 +155,13 @@ std::optional<IniFile> parse_ini(std::string_view text, IniDialect dialect, std:
         if (dialect.fold_key_case) key = lower(key);
         if (seen_keys.count({*cursect, key})) return fail(lineno, "duplicate key '" + key + "'");
         seen_keys.insert({*cursect, key});
-        values.push_back({*cursect, key, {strip(value.substr(sep + 1))}});
+        // Only the blanks before the value go here; those at its very end go
+        // when its lines are joined, so a value's inner blanks all stay.
+        size_t lead = 0;
+        while (lead < line.size() && std::isspace(static_cast<unsigned char>(line[lead]))) ++lead;
+        std::string_view first = std::string_view(line).substr(lead + sep + 1);
+        while (!first.empty() && blank(first.front())) first.remove_prefix(1);
+        values.push_back({*cursect, key, {std::string(first)}});
         current = &values.back();  // valid until the next push_back
     }
     for (const auto& v : values) {

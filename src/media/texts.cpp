@@ -12,6 +12,8 @@ std::string num_text(double x) {
     // Shortest round-trip digits and the decimal exponent.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    // The shortest form of any double fits; a failure is never read from.
+    if (res.ec != std::errc()) return "nan";
     std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
     bool neg = sci.front() == '-';
     if (neg) sci.remove_prefix(1);

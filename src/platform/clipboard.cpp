@@ -39,16 +39,23 @@ std::string percent_decode(std::string_view s) {
     return out;
 }
 
-// A local path for a "file:" URI, or "" for anything else.
+// A local path for a "file:" URI ("file:///p", "file://localhost/p", or
+// "file:/p" as some file managers write it), or "" for anything else. A %00
+// would cut the path short at the first system call: such a URI is refused.
 std::string uri_to_path(std::string_view uri) {
-    constexpr std::string_view scheme = "file://";
+    constexpr std::string_view scheme = "file:";
     if (uri.size() < scheme.size()) return {};
     for (size_t i = 0; i < scheme.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(uri[i])) != scheme[i]) return {};
     std::string_view rest = uri.substr(scheme.size());
-    if (rest.rfind("localhost/", 0) == 0) rest.remove_prefix(9);
+    if (rest.rfind("//", 0) == 0) {
+        rest.remove_prefix(2);
+        if (rest.rfind("localhost/", 0) == 0) rest.remove_prefix(9);
+    }
     if (rest.empty() || rest.front() != '/') return {};
-    return percent_decode(rest);
+    std::string path = percent_decode(rest);
+    if (path.find('\0') != std::string::npos) return {};
+    return path;
 }
 }  // namespace
 

@@ -14,8 +14,9 @@ std::string file_uri(const std::string& path);
 
 // Paths of the file: entries of a text/uri-list (or of a gnome-copied-files
 // text, whose first line is the operation). Copes with CRLF or LF line ends,
-// %-encoding, "file://localhost/" and a trailing NUL; skips comments, blank
-// lines and entries that are not local files.
+// %-encoding, "file://localhost/", "file:/" and a trailing NUL; skips
+// comments, blank lines, entries that are not local files and entries whose
+// path would hold a NUL byte.
 std::vector<std::string> parse_uri_list(std::string_view text);
 
 // The text/uri-list and x-special/gnome-copied-files payloads for `paths`.

@@ -3,6 +3,8 @@
 // posted; a call whose owner is gone (its alive token expired) is dropped.
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -12,5 +14,16 @@ void post_to_gui(std::function<void()> fn);
 void post_to_gui(std::weak_ptr<void> owner, std::function<void()> fn);
 
 bool on_gui_thread();
+
+// Runs `work` on a worker thread of its own and hands its result to `done`
+// on the GUI thread, only if `owner` is still alive by then. For reading and
+// parsing that could hold the window up; ffmpeg jobs go through the runner.
+template <class Work, class Done>
+void in_background(std::weak_ptr<void> owner, Work work, Done done) {
+    std::thread([owner = std::move(owner), work = std::move(work), done = std::move(done)]() mutable {
+        auto result = std::make_shared<decltype(work())>(work());
+        post_to_gui(owner, [done = std::move(done), result] { done(std::move(*result)); });
+    }).detach();
+}
 
 }  // namespace platform

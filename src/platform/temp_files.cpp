@@ -51,16 +51,16 @@ fs::path temp_dir() {
     std::error_code ec;
     if (!g_dir.empty() && fs::is_directory(g_dir, ec)) return g_dir;
     std::string templ = (parent_dir() / (kPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
-    if (char* made = ::mkdtemp(templ.data())) {
-        g_dir = made;
-    } else {
-        g_dir = parent_dir();  // last resort: still unique names below
-    }
+    // No fallback into the shared folder itself: names there could be
+    // guessed and taken over by anyone who can write it.
+    if (char* made = ::mkdtemp(templ.data())) g_dir = made;
+    else g_dir.clear();
     return g_dir;
 }
 
 fs::path fresh_temp_path(const std::string& suffix) {
     fs::path dir = temp_dir();
+    if (dir.empty()) return {};
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     for (;;) {
         std::string name = "k" + std::to_string(++g_counter) + "_" + std::to_string(rng() % 1000000) + suffix;
@@ -102,7 +102,7 @@ bool is_temp_path(const fs::path& p) {
 
 void remove_temp_dir() {
     std::lock_guard lock(g_mutex);
-    if (g_dir.empty() || g_dir == parent_dir()) return;
+    if (g_dir.empty()) return;
     std::error_code ec;
     fs::remove_all(g_dir, ec);
     g_dir.clear();

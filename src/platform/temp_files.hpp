@@ -7,10 +7,12 @@
 
 namespace platform {
 
+// Empty when the folder cannot be made (nothing is then written anywhere else).
 std::filesystem::path temp_dir();
 
 // A fresh path inside temp_dir() that no file holds yet, ending in `suffix`
 // (for example ".work.mp3" or ".bak.wav"). The file itself is not created.
+// Empty without a private folder.
 std::filesystem::path fresh_temp_path(const std::string& suffix);
 
 // Removes the folders left by runs of this program whose process has ended.

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <algorithm>
+#include <filesystem>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
@@ -158,18 +159,36 @@ void TextDialog::_ucitaj() {
         fd.GetPaths(paths);
         std::vector<std::string> p;
         for (const auto& s : paths) p.push_back(u8(s));
-        std::string failed;
-        if (!load_files(p, &failed)) platform::speak(txt, fmt(t("Nije moguće pročitati datoteku: {0}"), failed));
+        std::string problem;
+        if (!load_files(p, &problem)) platform::speak(txt, problem);
     }
     txt->SetFocus();
 }
 
-bool TextDialog::load_files(const std::vector<std::string>& paths, std::string* failed) {
+bool TextDialog::load_files(const std::vector<std::string>& paths, std::string* problem) {
     std::vector<std::string> texts;
     for (const auto& p : paths) {
-        auto bytes = platform::read_file(p);
+        // A file far too big for a caption is not read into memory at all.
+        std::error_code ec;
+        std::uintmax_t size = std::filesystem::file_size(p, ec);
+        if (ec) size = 0;
+        std::optional<std::string> bytes;
+        if (size <= NAJVECA_TEKST_DATOTEKA) bytes = platform::read_file(p);
+        auto kako = text_file_problem(size, bytes.value_or(""));
+        std::string ime = std::filesystem::path(p).filename().string();
+        if (kako == TextFileProblem::too_big) {
+            if (problem)
+                *problem = fmt(t("Datoteka {0} je prevelika za tekst na slici (najviše {1} KB)."), ime,
+                               NAJVECA_TEKST_DATOTEKA / 1024);
+            return false;
+        }
+        if (kako == TextFileProblem::line_too_long) {
+            if (problem)
+                *problem = fmt(t("Datoteka {0} ima predugačak red (najviše {1} znakova)."), ime, NAJDUZI_RED_TEKSTA);
+            return false;
+        }
         if (!bytes) {
-            if (failed) *failed = p;
+            if (problem) *problem = fmt(t("Nije moguće pročitati datoteku: {0}"), p);
             return false;
         }
         texts.push_back(*bytes);

@@ -24,8 +24,10 @@ public:
     int ShowModal() override;
 
     // The chosen files' texts replace the box (file dialog already answered).
-    // False with `failed` set when a file cannot be read; the box is kept then.
-    bool load_files(const std::vector<std::string>& paths, std::string* failed);
+    // False with `problem` set to what the user hears when a file cannot be
+    // read or is too big or has a line too long for a caption; the box is
+    // kept then.
+    bool load_files(const std::vector<std::string>& paths, std::string* problem);
 
     std::string text() const;  // as typed, untrimmed
     std::string font() const;

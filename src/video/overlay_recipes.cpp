@@ -585,4 +585,14 @@ std::vector<BedJob> bed_jobs(const BedInputs& in) {
     return jobs;
 }
 
+TextFileProblem text_file_problem(std::uintmax_t size, std::string_view bytes) {
+    if (size > NAJVECA_TEKST_DATOTEKA || bytes.size() > NAJVECA_TEKST_DATOTEKA) return TextFileProblem::too_big;
+    size_t duzina = 0;
+    for (char c : bytes) {
+        duzina = (c == '\n' || c == '\r') ? 0 : duzina + 1;
+        if (duzina > NAJDUZI_RED_TEKSTA) return TextFileProblem::line_too_long;
+    }
+    return TextFileProblem::none;
+}
+
 }  // namespace overlay

@@ -3,6 +3,7 @@
 // escaping of text and paths inside filter graphs, caption timing, SRT
 // writing and merging, text decoding and font look-up. Plain code without
 // wxWidgets.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,16 @@ std::string trim(std::string_view s);
 std::string join_loaded_texts(const std::vector<std::string>& files);
 // CR LF and CR become LF.
 std::string to_lf(std::string_view s);
+
+// Bounds of a text file loaded for the overlay. Each line reaches ffmpeg
+// inside one argument, which the kernel caps at 128 KiB, and escaping can
+// make a line up to four times longer.
+inline constexpr size_t NAJVECA_TEKST_DATOTEKA = 1u << 20;
+inline constexpr size_t NAJDUZI_RED_TEKSTA = 32u << 10;
+enum class TextFileProblem { none, too_big, line_too_long };
+// Whether the bytes of a text file (size `size`, of which `bytes` were read)
+// may be loaded.
+TextFileProblem text_file_problem(std::uintmax_t size, std::string_view bytes);
 
 // ---- text overlay -----------------------------------------------------------
 

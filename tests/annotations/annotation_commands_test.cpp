@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "annotations/annotation_files.hpp"
 #include "annotations/annotation_support.hpp"
 
 using namespace testing_support;
@@ -46,20 +47,74 @@ TEST_F(AnnotationFiles, WrittenBesideTheOpenedFileAndSharedAcrossExtensions) {
     EXPECT_FALSE(fs::exists(dir / "a.Oznake.txt"));
 }
 
-TEST_F(AnnotationFiles, DamagedFilesLoadAsNothing) {
+TEST_F(AnnotationFiles, DamagedFilesGiveWhatTheyCanAndAreLeftAsTheyAreUntilTheListChanges) {
     auto dir = scratch_dir();
-    otvori(frame, make_media(dir, "d.wav", {"sine=duration=1"}));
-    std::ofstream(dir / "d.Greske.txt") << "1.000\t2.000\nx\t2\n";
-    std::ofstream(dir / "d.Oznake.txt", std::ios::binary) << "\xEF\xBB\xBF" "5.000\n";
-    frame->_ucitaj_greske_i_oznake();
-    EXPECT_TRUE(frame->greske.empty());
-    EXPECT_TRUE(frame->oznake.empty());
-    EXPECT_EQ(status(frame), "");
+    otvori(frame, make_media(dir, "n.wav", {"sine=duration=1"}));
+    struct Case {
+        const char* what;
+        std::string greske, oznake;
+        std::vector<TimeSpan> lista_gresaka;
+        std::vector<double> lista_oznaka;
+        std::string poruka;
+    } cases[] = {
+        {"a word costs its line", "1.000\t2.000\nx\t2\n", "", {{1.0, 2.0}}, {},
+         "Iz datoteke n.Greske.txt učitano 1, a 1 redova nije moglo da se pročita. Datoteka ostaje nepromenjena dok "
+         "ne izmenite listu."},
+        {"nan, a good span, 3000 digits", "nan\tinf\n5\t8\n" + std::string(3000, '9') + "\n", "", {{5.0, 8.0}}, {},
+         "Iz datoteke n.Greske.txt učitano 1, a 2 redova nije moglo da se pročita. Datoteka ostaje nepromenjena dok "
+         "ne izmenite listu."},
+        {"a huge cue point", "", "10\n1e300\n", {}, {10.0},
+         "Iz datoteke n.Oznake.txt učitano 1, a 1 redova nije moglo da se pročita. Datoteka ostaje nepromenjena dok "
+         "ne izmenite listu."},
+        {"nothing readable at all", "", "\xEF\xBB\xBF" "5.000\n", {}, {},
+         "Iz datoteke n.Oznake.txt učitano 0, a 1 redova nije moglo da se pročita. Datoteka ostaje nepromenjena dok "
+         "ne izmenite listu."},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "n.Greske.txt");
+        fs::remove(dir / "n.Oznake.txt");
+        if (!c.greske.empty()) std::ofstream(dir / "n.Greske.txt", std::ios::binary) << c.greske;
+        if (!c.oznake.empty()) std::ofstream(dir / "n.Oznake.txt", std::ios::binary) << c.oznake;
+        frame->greske.clear();
+        frame->oznake.clear();
+        sounds.alerts.clear();
+        frame->_ucitaj_greske_i_oznake();
+        EXPECT_EQ(frame->greske, c.lista_gresaka) << c.what;
+        EXPECT_EQ(frame->oznake, c.lista_oznaka) << c.what;
+        EXPECT_EQ(status(frame), c.poruka) << c.what;
+        EXPECT_EQ(sounds.alerts, std::vector<bool>{true}) << c.what << ": said once, as a problem";
 
-    // Binary rubbish is no better.
-    std::ofstream(dir / "d.Greske.txt", std::ios::binary) << std::string("\0\xff\t\x01\n", 5);
+        // An exit leaves the damaged file exactly as it was ...
+        frame->_sacuvaj_greske_i_oznake();
+        if (!c.greske.empty()) EXPECT_EQ(platform::read_file(dir / "n.Greske.txt"), c.greske) << c.what;
+        if (!c.oznake.empty()) EXPECT_EQ(platform::read_file(dir / "n.Oznake.txt"), c.oznake) << c.what;
+        EXPECT_EQ(c.greske.empty(), !fs::exists(dir / "n.Greske.txt")) << c.what;
+        EXPECT_EQ(c.oznake.empty(), !fs::exists(dir / "n.Oznake.txt")) << c.what;
+    }
+    // ... until the user changes that list: then it holds the list.
+    frame->oznake.push_back(3.0);
+    frame->_sacuvaj_greske_i_oznake();
+    EXPECT_EQ(platform::read_file(dir / "n.Oznake.txt"), "3.000\n");
+}
+
+TEST_F(AnnotationFiles, AHugeFileIsReadOffTheWindowsThreadUpToTheCap) {
+    auto dir = scratch_dir();
+    otvori(frame, make_media(dir, "h.wav", {"sine=duration=1"}));
+    std::string tekst;
+    tekst.reserve(24u << 20);
+    for (int i = 0; tekst.size() < (20u << 20); ++i) tekst += std::to_string(i % 3000) + ".250\n";
+    { std::ofstream(dir / "h.Oznake.txt", std::ios::binary) << tekst; }
     frame->_ucitaj_greske_i_oznake();
-    EXPECT_TRUE(frame->greske.empty());
+    EXPECT_EQ(frame->_liste_u_ucitavanju, 1) << "the window goes on at once";
+    // An exit while it is read leaves it alone.
+    frame->_sacuvaj_greske_i_oznake();
+    EXPECT_EQ(fs::file_size(dir / "h.Oznake.txt"), tekst.size());
+    ASSERT_TRUE(pump_until([&] { return frame->_liste_u_ucitavanju == 0; }, std::chrono::seconds(30)));
+    EXPECT_EQ(frame->oznake.size(), NAJVISE_UNOSA);
+    EXPECT_EQ(status(frame), "Datoteka h.Oznake.txt ima previše unosa: učitano je prvih 50000. Ostaje nepromenjena "
+                             "dok ne izmenite listu.");
+    frame->_sacuvaj_greske_i_oznake();
+    EXPECT_EQ(fs::file_size(dir / "h.Oznake.txt"), tekst.size());
 }
 
 TEST_F(AnnotationFiles, AFailedWriteKeepsTheListsAndTheProgramRunning) {

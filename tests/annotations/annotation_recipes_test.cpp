@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 #include "annotations/annotation_recipes.hpp"
 #include "i18n/catalogue.hpp"
 
@@ -21,8 +24,33 @@ TEST(ErrorRemovalRecipe, KeptPieces) {
         {"a gap of exactly 0.05 s is dropped", {{1, 2}, {2.05, 3}}, 10.0, {{0.0, 1.0}, {3.0, 10.0}}},
         {"errors covering the whole file keep nothing", {{0.0, 10.0}}, 10.0, {}},
         {"without a duration nothing after the last error", {{5, 6}}, std::nullopt, {{0.0, 5.0}}},
+        // Taken as it stands, 4-2 kept 0-4 and 2-6.03: a result 8.07 s long.
+        {"a reversed span marks nothing", {{4.0, 2.0}}, 6.03, {{0.0, 6.03}}},
+        {"a reversed span beside a good one", {{4.0, 2.0}, {1.0, 1.5}}, 6.0, {{0.0, 1.0}, {1.5, 6.0}}},
+        {"a span that is not a number marks nothing", {{std::nan(""), 3.0}, {1.0, 1.5}}, 6.0,
+         {{0.0, 1.0}, {1.5, 6.0}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(sacuvani_komadi(c.greske, c.duration), c.expected) << c.what;
+    for (const auto& c : cases) {
+        auto komadi = sacuvani_komadi(c.greske, c.duration);
+        EXPECT_EQ(komadi, c.expected) << c.what;
+        EXPECT_TRUE(komadi_u_redu(komadi)) << c.what;
+    }
+}
+
+TEST(ErrorRemovalRecipe, PiecesOutOfOrderAreNeverKept) {
+    struct Case {
+        std::vector<Komad> komadi;
+        bool u_redu;
+    } cases[] = {
+        {{}, true},
+        {{{0.0, 1.0}, {1.0, 2.0}}, true},
+        {{{0.0, 4.0}, {2.0, 6.03}}, false},  // overlapping
+        {{{3.0, 4.0}, {0.0, 1.0}}, false},   // unordered
+        {{{2.0, 2.0}}, false},               // empty
+        {{{-1.0, 2.0}}, false},              // before the start
+        {{{0.0, std::nan("")}}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(komadi_u_redu(c.komadi), c.u_redu) << testing::PrintToString(c.komadi);
 }
 
 TEST(ErrorMarkRecipe, CursorTargetAfterTheErrorEnd) {
@@ -70,6 +98,8 @@ TEST(SplitRecipe, SectionsBetweenCuePoints) {
         {"a section of 0.01 s is dropped", {10.0, 10.01}, 20.0, {{0.0, 10.0}, {10.01, 20.0}}},
         {"cue points past the end cut nothing", {10.0, 30.0, 45.0}, 20.0, {{0.0, 10.0}, {10.0, 20.0}}},
         {"a cue point at the end", {20.0}, 20.0, {{0.0, 20.0}}},
+        {"a negative cue point makes no empty first part", {-5.0, 10.0}, 20.0, {{0.0, 10.0}, {10.0, 20.0}}},
+        {"nor one that is not a number", {std::nan(""), 10.0}, 20.0, {{0.0, 10.0}, {10.0, 20.0}}},
     };
     for (const auto& c : cases) EXPECT_EQ(delovi_podele(c.oznake, c.duration), c.expected) << c.what;
 }
@@ -80,12 +110,33 @@ TEST(SplitRecipe, PartNames) {
     EXPECT_EQ(ime_dela(100, ".mp3"), "100.mp3");
 }
 
+TEST(SplitRecipe, PartNamesNeverTakeAnExistingName) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::set<std::string> postoje;
+        size_t n;
+        V expected;
+    } cases[] = {
+        {"an empty folder", {}, 3, V{"01.mp3", "02.mp3", "03.mp3"}},
+        {"other files do not matter", {"01.wav", "song.mp3"}, 2, V{"01.mp3", "02.mp3"}},
+        {"an earlier split: numbered on after it", {"01.mp3", "02.mp3"}, 2, V{"03.mp3", "04.mp3"}},
+        {"a gap too small for the run is passed", {"02.mp3", "05.mp3"}, 2, V{"03.mp3", "04.mp3"}},
+        {"one taken name in the middle", {"02.mp3"}, 3, V{"03.mp3", "04.mp3", "05.mp3"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(imena_delova(c.n, ".mp3", [&](const std::string& ime) { return c.postoje.count(ime) > 0; }),
+                  c.expected)
+            << c.what;
+    EXPECT_EQ(imena_delova(2, ".mp3", [](const std::string&) { return true; }), V{}) << "no run free: no names";
+}
+
 TEST(AnnotationJobs, ArgumentLists) {
     using V = std::vector<std::string>;
     EXPECT_EQ(args_deo_zvuka("/w.mp3", {20.0, 40.5}, "/d/02.mp3"),
-              (V{"-y", "-accurate_seek", "-i", "/w.mp3", "-ss", "20.0", "-t", "20.5", "-c", "copy", "/d/02.mp3"}));
+              (V{"-n", "-accurate_seek", "-i", "/w.mp3", "-ss", "20.0", "-t", "20.5", "-c", "copy", "/d/02.mp3"}));
     EXPECT_EQ(args_deo_videa("/w.mp4", {0.0, 20.0}, {"-c:v", "libx264"}, "/d/01.mp4"),
-              (V{"-y", "-i", "/w.mp4", "-ss", "0.0", "-t", "20.0", "-avoid_negative_ts", "make_zero", "-c:v",
+              (V{"-n", "-i", "/w.mp4", "-ss", "0.0", "-t", "20.0", "-avoid_negative_ts", "make_zero", "-c:v",
                  "libx264", "/d/01.mp4"}));
 }
 

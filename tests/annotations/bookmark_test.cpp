@@ -32,6 +32,10 @@ TEST(AnnotationPaths, BookmarkText) {
     EXPECT_EQ(annotations::parse_bookmark("12.5\n13.0\n"), std::nullopt);
     EXPECT_EQ(annotations::parse_bookmark("abc"), std::nullopt);
     EXPECT_EQ(annotations::parse_bookmark("nan"), std::nullopt);
+    // No position a file may hold: negative, beyond 100 hours.
+    EXPECT_EQ(annotations::parse_bookmark("-3"), std::nullopt);
+    EXPECT_EQ(annotations::parse_bookmark("1e300"), std::nullopt);
+    EXPECT_EQ(annotations::format_bookmark(1e300), "");
 }
 
 // Ctrl+F2, a new start of the program, the same file, F2: back at the

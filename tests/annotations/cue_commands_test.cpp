@@ -140,6 +140,37 @@ TEST_F(Split, VideoPartsAreReEncoded) {
     EXPECT_NE(out.find("video"), std::string::npos);
 }
 
+TEST_F(Split, FilesAlreadyThereAreNeverReplacedAndAnEmptyPartIsNoSuccess) {
+    auto media = make_media(scratch_dir(), "s.mp3", {"sine=duration=4"});
+    otvori(frame, media);
+    frame->oznake = {2.0};
+    auto target = scratch_dir();
+    for (const char* ime : {"01.mp3", "02.mp3"}) std::ofstream(target / ime) << "moje";
+    wxCommandEvent ev;
+    wxTEST_DIALOG(frame->on_podeli_oznake(ev), ExpectFolder(target.string()));
+    ASSERT_TRUE(pump_until([&] { return status(frame).rfind("Datoteka podeljena", 0) == 0; },
+                           std::chrono::seconds(60)))
+        << status(frame);
+    EXPECT_EQ(status(frame), "Datoteka podeljena na 2 delova. Datoteke tih imena već postoje, pa su delovi "
+                             "nazvani od 03.mp3 do 04.mp3.");
+    EXPECT_EQ(platform::read_file(target / "01.mp3"), "moje");
+    EXPECT_EQ(platform::read_file(target / "02.mp3"), "moje");
+    EXPECT_NEAR(probe_duration(target / "03.mp3").value_or(-1), 2.0, 0.1);
+    EXPECT_NEAR(probe_duration(target / "04.mp3").value_or(-1), 2.0, 0.1);
+
+    // A length the file does not really have: the part past its end comes
+    // out without sound, and the split says so instead of succeeding.
+    auto target2 = scratch_dir();
+    frame->duration = 10.0;
+    frame->oznake = {1.0, 6.0};
+    sounds.alerts.clear();
+    wxTEST_DIALOG(frame->on_podeli_oznake(ev), ExpectFolder(target2.string()));
+    ASSERT_TRUE(pump_until([&] { return status(frame).rfind("Deo ", 0) == 0; }, std::chrono::seconds(60)))
+        << status(frame);
+    EXPECT_EQ(status(frame), "Deo 03.mp3 je prazan ili nečitljiv. Deljenje prekinuto: upisano 2 od 3 delova.");
+    EXPECT_FALSE(sounds.alerts.empty());
+}
+
 TEST_F(Split, RefusalsAndFoldersThatCannotBeMade) {
     wxCommandEvent ev;
     frame->on_podeli_oznake(ev);

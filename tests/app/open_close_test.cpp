@@ -7,6 +7,7 @@
 #include <map>
 #include <fstream>
 
+#include "app/config.hpp"
 #include "app/main_frame.hpp"
 #include "app/unsaved_dialog.hpp"
 #include "app/wx_text.hpp"
@@ -163,6 +164,32 @@ TEST_F(OpenCloseTest, RememberedMarkersOnlyForTheExactPath) {
         EXPECT_EQ(label_text(frame->lbl_in), c.label_in);
         EXPECT_EQ(label_text(frame->lbl_out), c.label_out);
     }
+}
+
+TEST_F(OpenCloseTest, RememberedMarkersSurviveAnyFileNameThroughTheConfigFile) {
+    for (const char* name : {"a\n# b.wav", "c\r\n  d.wav", "e\n;f\r.wav"}) {
+        fs::path p = make_media(dir, name, {"sine=frequency=440:duration=4"});
+        frame->_cfg.set("Markeri", "marker_in", "1.5");
+        frame->_cfg.set("Markeri", "marker_out", "2.5");
+        frame->_cfg.set("Markeri", "filepath", p.string());
+        ASSERT_TRUE(sacuvaj_config(frame->_cfg));
+        frame->_cfg = ucitaj_config();
+        testing_support::load_and_wait(frame, p.string());
+        SCOPED_TRACE(testing::PrintToString(p.string()));
+        EXPECT_EQ(frame->marker_in, 1.5);
+        EXPECT_EQ(frame->marker_out, 2.5);
+    }
+}
+
+TEST_F(OpenCloseTest, WithoutAPrivateTemporaryFolderNothingIsOpened) {
+    fs::path p = make_media(dir, "song.mp3", {"sine=frequency=440:duration=2"});
+    ASSERT_TRUE(platform::write_file_atomic(dir / "plain", "x"));
+    platform::set_temp_parent(dir / "plain");
+    frame->_load(p.string());
+    platform::set_temp_parent(scratch_dir("tmp-again"));
+    EXPECT_EQ(label_text(frame->lbl_status), "Datoteka nije otvorena: privremena fascikla ne može da se napravi.");
+    EXPECT_TRUE(frame->filepath.empty());
+    EXPECT_FALSE(frame->_obrada_u_toku);
 }
 
 TEST_F(OpenCloseTest, OpenAsksAboutUnsavedChanges) {

@@ -27,6 +27,10 @@ TEST(ClipboardFileList, CopesWithWhatOtherProgramsPut) {
         {"FILE:///Upper.mp3", {"/Upper.mp3"}},
         {"file:///bad%zz.mp3", {"/bad%zz.mp3"}},
         {"file://otherhost/x.mp3\r\n", {}},
+        {"file:/home/u/one%20slash.mp3\r\n", {"/home/u/one slash.mp3"}},  // as file managers write it
+        {"file:///a%00.mp3\r\nfile:///b.mp3\r\n", {"/b.mp3"}},  // a NUL would cut the path short
+        {"file:/x%2500.mp3", {"/x%00.mp3"}},
+        {"file:relative.mp3\r\nfile:", {}},
         {"", {}},
     };
     for (const auto& c : cases) {

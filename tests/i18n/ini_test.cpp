@@ -60,3 +60,40 @@ TEST(IniDialects, WrittenFormRoundTrips) {
     EXPECT_EQ(back->get("Markeri", "filepath"), "/home/a/b 100%.mp3");
     EXPECT_EQ(back->get("Markeri", "marker_out"), "");
 }
+
+TEST(IniDialects, AnyFileNameSurvivesAWriteAndARead) {
+    const char* names[] = {
+        "/m/a\n# not a comment.mp3",   // a line break followed by "#"
+        "/m/a\n; nor this.mp3",         // ... or by ";"
+        "/m/a\n   indented.mp3",        // leading blanks of the next line
+        "/m/a\r\nb.mp3",                // CR LF inside the name
+        "/m/a\rb.mp3",                  // a lone CR
+        "/m/a\n\n\tb  \n[x]\nk = v.mp3", // blank line, tab, trailing blanks, a section and a key
+        "/m/kraj\r",                    // a CR at the very end
+    };
+    for (const char* name : names) {
+        for (IniDialect d : {kConfig, kCatalogue}) {
+            IniFile ini;
+            ini.fold_key_case = d.fold_key_case;
+            ini.set("Markeri", "filepath", name);
+            ini.set("Markeri", "marker_in", "1.5");
+            auto back = parse(write_ini(ini), d);
+            ASSERT_TRUE(back) << testing::PrintToString(std::string(name));
+            EXPECT_EQ(back->get("Markeri", "filepath"), name) << testing::PrintToString(std::string(name));
+            EXPECT_EQ(back->get("Markeri", "marker_in"), "1.5");
+        }
+    }
+}
+
+TEST(IniDialects, HandWrittenFilesReadAsBefore) {
+    // CR LF throughout: the CRs are line ends, never part of a value.
+    auto crlf = parse("[s]\r\na = 1\r\nb = two\r\n  lines\r\n", kConfig);
+    ASSERT_TRUE(crlf);
+    EXPECT_EQ(crlf->get("s", "a"), "1");
+    EXPECT_EQ(crlf->get("s", "b"), "two\nlines");
+    // Indented comments below a value and blanks around values.
+    auto hand = parse("[s]\nkey =   value   \n  ; note\nnext = x\n", kConfig);
+    ASSERT_TRUE(hand);
+    EXPECT_EQ(hand->get("s", "key"), "value");
+    EXPECT_EQ(hand->get("s", "next"), "x");
+}

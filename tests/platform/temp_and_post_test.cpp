@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,21 @@ TEST(TempFiles, PrivateFolderHoldsFreshPathsAndLeftoversOfDeadRunsAreRemoved) {
 
     platform::remove_temp_dir();
     EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST(TempFiles, WithoutAPrivateFolderNothingIsWrittenIntoTheSharedOne) {
+    fs::path parent = scratch_dir("tmpshared");
+    fs::path plain = parent / "a-file";
+    std::ofstream(plain) << "x";
+    for (const fs::path& p : {plain, parent / "missing"}) {
+        platform::set_temp_parent(p);
+        EXPECT_EQ(platform::temp_dir(), fs::path()) << p;
+        EXPECT_EQ(platform::fresh_temp_path(".work.mp3"), fs::path()) << p;
+    }
+    platform::set_temp_parent(parent);
+    EXPECT_EQ(platform::temp_dir().parent_path(), parent) << "made again once it can be";
+    platform::remove_temp_dir();
+    EXPECT_EQ(std::distance(fs::directory_iterator(parent), fs::directory_iterator()), 1) << "only the plain file";
 }
 
 TEST(GuiPost, CallsRunInOrderAndAreDroppedOnceTheirOwnerIsGone) {

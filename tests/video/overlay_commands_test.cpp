@@ -144,6 +144,19 @@ TEST_F(OverlayTest, TextThreeLinesFollowInEqualThirdsFromACodePage1250File) {
     EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{}) << "the caption scripts go too";
 }
 
+TEST_F(OverlayTest, ATextFileWithALineTooLongForOneArgumentIsRefusedAndTheBoxKept) {
+    open(grey_video("clip.mp4"));
+    const fs::path txt = write("dugo.txt", "kratko\n" + std::string(40000, 'x') + "\n");
+    wxTEST_DIALOG(frame->on_dodaj_tekst(ev), ExpectDo<overlay::TextDialog>([&](overlay::TextDialog* d) {
+                      d->txt->SetValue("moj tekst");
+                      std::string problem;
+                      EXPECT_FALSE(d->load_files({txt.string()}, &problem));
+                      EXPECT_EQ(problem, "Datoteka dugo.txt ima predugačak red (najviše 32768 znakova).");
+                      EXPECT_EQ(u8(d->txt->GetValue()), "moj tekst");
+                      return wxID_CANCEL;
+                  }));
+}
+
 TEST_F(OverlayTest, TextRefusalsAndCancelChangeNothing) {
     open(make_media(dir, "song.mp3", {"sine=frequency=440:duration=2"}));
     frame->on_dodaj_tekst(ev);

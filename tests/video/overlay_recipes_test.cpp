@@ -188,6 +188,24 @@ TEST(OverlayFonts, FontconfigAnswers) {
     EXPECT_FALSE(parse_fc_match("\nArial\n", "Arial"));
 }
 
+TEST(OverlayDecoding, TextFilesBeyondTheBoundsAreRefused) {
+    const std::string line(NAJDUZI_RED_TEKSTA, 'a');
+    struct Case {
+        std::uintmax_t size;
+        std::string bytes;
+        TextFileProblem expected;
+    } cases[] = {
+        {5, "Zdravo", TextFileProblem::none},
+        {0, line + "\n" + line + "\r\n" + line, TextFileProblem::none},
+        {0, line + "a", TextFileProblem::line_too_long},
+        {0, "x\n" + line + "a\n", TextFileProblem::line_too_long},
+        {NAJVECA_TEKST_DATOTEKA + 1, "", TextFileProblem::too_big},  // never even read
+        {0, std::string(NAJVECA_TEKST_DATOTEKA + 1, '\n'), TextFileProblem::too_big},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text_file_problem(c.size, c.bytes), c.expected) << c.size << " " << c.bytes.size();
+}
+
 TEST(OverlayDecoding, Utf8ThenCodePage1250) {
     EXPECT_EQ(decode_text("čćžšđ ČĆŽŠĐ"), "čćžšđ ČĆŽŠĐ");
     // "čćžšđ ČĆŽŠĐ" in code page 1250.
