@@ -59,28 +59,28 @@ inline std::string kept_pieces(const std::vector<TimeSpan>& errors, double durat
 }
 
 inline std::string errors_file(std::string_view text) {
-    auto read = procitaj_greske(text);
-    if (!read) return "";
-    for (const auto& e : *read)
+    const auto read = procitaj_greske(text);
+    for (const auto& e : read.lista)
         if (!sane_time(e.start) || !sane_time(e.end) || e.start > e.end) return "an impossible error span was read";
-    const std::string written = tekst_gresaka(*read);
-    auto again = procitaj_greske(written);
-    if (!again || again->size() != read->size()) return "errors file does not read back: " + written;
-    if (tekst_gresaka(*again) != written) return "errors file changed through write and read";
-    return kept_pieces(*read, MAX_TIME);
+    const std::string written = tekst_gresaka(read.lista);
+    const auto again = procitaj_greske(written);
+    if (!again.potpuno() || again.lista.size() != read.lista.size())
+        return "errors file does not read back: " + written;
+    if (tekst_gresaka(again.lista) != written) return "errors file changed through write and read";
+    return kept_pieces(read.lista, MAX_TIME);
 }
 
 inline std::string cues_file(std::string_view text) {
-    auto read = procitaj_oznake(text);
-    if (!read) return "";
-    for (size_t i = 0; i < read->size(); ++i) {
-        if (!sane_time((*read)[i])) return "an impossible cue point was read";
-        if (i > 0 && (*read)[i - 1] > (*read)[i]) return "cue points out of order";
+    const auto read = procitaj_oznake(text);
+    const auto& cues = read.lista;
+    for (size_t i = 0; i < cues.size(); ++i) {
+        if (!sane_time(cues[i])) return "an impossible cue point was read";
+        if (i > 0 && cues[i - 1] > cues[i]) return "cue points out of order";
     }
-    const std::string written = tekst_oznaka(*read);
-    auto again = procitaj_oznake(written);
-    if (!again || again->size() != read->size()) return "cue file does not read back: " + written;
-    if (tekst_oznaka(*again) != written) return "cue file changed through write and read";
+    const std::string written = tekst_oznaka(cues);
+    const auto again = procitaj_oznake(written);
+    if (!again.potpuno() || again.lista.size() != cues.size()) return "cue file does not read back: " + written;
+    if (tekst_oznaka(again.lista) != written) return "cue file changed through write and read";
     return "";
 }
 
