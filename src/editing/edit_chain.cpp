@@ -73,6 +73,7 @@ void MainFrame::_pripremi_kvalitet() {
 bool MainFrame::_zameni_radnu_kopiju(const std::string& result) {
     if (std::rename(result.c_str(), filepath.c_str()) == 0) {
         _pripremi_kvalitet();
+        _pauze_posle_promene();
         return true;
     }
     std::string err = platform::errno_text(errno);
