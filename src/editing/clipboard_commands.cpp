@@ -162,9 +162,13 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
     const auto plan = editing::paste_plan(pos, dur);
     if (_clipboard_pauze && _clipboard_trajanje) {
         const double kod = plan.before ? (plan.after ? pos : dur) : 0.0;
-        _pauze_zapamti_izmenu([kod, duzina = *_clipboard_trajanje, unutra = *_clipboard_pauze](const auto& p) {
-            return playback::pauses_after_insert(p, kod, duzina, unutra);
-        });
+        _pauze_zapamti_izmenu(
+            [kod, duzina = *_clipboard_trajanje, unutra = *_clipboard_pauze, dur, path = filepath](const auto& p) {
+                // The joined pieces tell how long the insertion really is.
+                double d = duzina;
+                if (auto now = ffprobe_duration(path); now && dur > 0 && *now > dur) d = *now - dur;
+                return playback::pauses_after_insert(p, kod, d, unutra);
+            });
     }
     const auto codec = is_audio_ext(ext) ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, true);
     gauge->SetValue(0);

@@ -163,6 +163,7 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
                 return;
             }
             _pripremi_kvalitet();
+            _pauze_posle_promene();
         } else if (s->generacija != _generacija) {
             return;
         }

@@ -100,7 +100,13 @@ void MainFrame::_obrisi_segment_interno() {
         _status(t("Selektovan je ceo fajl. Nije moguće obrisati sve."));
         return;
     }
-    _pauze_zapamti_izmenu([in, out](const auto& p) { return playback::pauses_after_delete(p, in, out); });
+    // The pieces join where their packets end, which may be some milliseconds
+    // off the markers: the new length tells how much really went.
+    _pauze_zapamti_izmenu([in, out, dur, path = filepath](const auto& p) {
+        double b = out;
+        if (auto now = ffprobe_duration(path); now && dur > 0 && dur - *now > 0) b = in + (dur - *now);
+        return playback::pauses_after_delete(p, in, b);
+    });
     gauge->SetValue(0);
     lbl_progress->SetLabel(wxs(t("Brisanje isečenog dela…")));
     _obrada_u_toku = true;

@@ -4,7 +4,10 @@
 // background; an edit that only removes or inserts a stretch moves them.
 #include <sys/stat.h>
 
+#include <wx/timer.h>
+
 #include <algorithm>
+#include <map>
 #include <thread>
 
 #include "app/main_frame.hpp"
@@ -33,6 +36,45 @@ std::string file_identity(const std::string& path) {
 
 playback::TenthsUnits tenths_units() { return {t("{0} h"), t("{0} min"), t("{0} s"), t(",")}; }
 
+// A held key repeats a step some 25 times a second, faster than the screen
+// reader can speak: every status it has not spoken yet would still be heard
+// after the key is let go. So a step's status waits until the keys have
+// rested for a moment, and only the newest is said.
+constexpr int STEP_SPEECH_DELAY_MS = 150;
+
+class StepVoice : public wxTimer {
+public:
+    explicit StepVoice(MainFrame* frame) : frame_(frame) {}
+    void say(std::string text) {
+        text_ = std::move(text);
+        StartOnce(STEP_SPEECH_DELAY_MS);
+    }
+    void Notify() override { frame_->_status(text_, false); }
+
+private:
+    MainFrame* frame_;
+    std::string text_;
+};
+
+// One voice per window, gone with it.
+StepVoice& voice_of(MainFrame* frame) {
+    static std::map<const MainFrame*, StepVoice*> voices;
+    auto& voice = voices[frame];
+    if (!voice) {
+        voice = new StepVoice(frame);
+        frame->Bind(wxEVT_DESTROY, [frame](wxWindowDestroyEvent& e) {
+            e.Skip();
+            if (e.GetEventObject() != frame) return;
+            auto it = voices.find(frame);
+            if (it == voices.end()) return;
+            it->second->Stop();
+            delete it->second;
+            voices.erase(it);
+        });
+    }
+    return *voice;
+}
+
 }  // namespace
 
 void MainFrame::_fini_korak(int smer) { _korak_uz_zvuk(smer * playback::FINE_STEP); }
@@ -46,7 +88,7 @@ void MainFrame::_korak_uz_zvuk(double pomak) {
     _play_pos = playback::fine_step_target(_play_pos, pomak, duration);
     _show_pos();
     // The snippet is the answer: no tone and no alert sound over it.
-    _status(playback::tenths_in_words(_play_pos, tenths_units()), false);
+    voice_of(this).say(playback::tenths_in_words(_play_pos, tenths_units()));
     if (_playing) {
         _pusti_od_kursora();
         return;
@@ -79,7 +121,7 @@ void MainFrame::_skok(bool na_zvuk, int smer) {
     auto skok = na_zvuk ? playback::sound_jump(_pauze, _play_pos, napred, duration)
                         : playback::pause_jump(_pauze, _play_pos, napred);
     if (!skok) {
-        _status(napred ? t("Nema dalje pauze.") : t("Nema ranije pauze."), false);
+        voice_of(this).say(napred ? t("Nema dalje pauze.") : t("Nema ranije pauze."));
         return;
     }
     _play_pos = skok->target;
@@ -87,9 +129,8 @@ void MainFrame::_skok(bool na_zvuk, int smer) {
     const auto units = tenths_units();
     const std::string gde = playback::tenths_in_words(skok->target, units);
     const std::string duzina = playback::tenths_in_words(skok->pause.second - skok->pause.first, units);
-    _status(na_zvuk ? fmt(t("Zvuk od {0}, posle pauze od {1}."), gde, duzina)
-                    : fmt(t("Pauza od {0}, traje {1}."), gde, duzina),
-            false);
+    voice_of(this).say(na_zvuk ? fmt(t("Zvuk od {0}, posle pauze od {1}."), gde, duzina)
+                               : fmt(t("Pauza od {0}, traje {1}."), gde, duzina));
     if (_playing) {
         _pusti_od_kursora();
         return;
@@ -170,9 +211,25 @@ void MainFrame::_pauze_proveri() {
     auto pomak = std::move(_pauze_pomak);
     _pauze_pomak = {};
     if (pomak && _pauze_poznate && _pauze_fajl == _pauze_pomak_izvor) {
-        // The edit only removed or inserted a stretch: the pauses move with it.
-        _pauze = pomak(_pauze);
+        // The edit only removed or inserted a stretch: the pauses move with
+        // it (the move reads the new file's length, off the window's thread).
+        // A newer analysis makes this move stale.
+        const unsigned long broj = _pauze_analiza;
         _pauze_fajl = id;
+        _pauze_poznate = false;
+        _pauze_u_toku = true;
+        std::thread([this, owner = alive_token(), broj, pomak = std::move(pomak), stare = _pauze] {
+            auto nove = pomak(stare);
+            platform::post_to_gui(owner, [this, broj, nove = std::move(nove)] {
+                if (broj != _pauze_analiza) return;
+                _pauze = nove;
+                _pauze_poznate = true;
+                _pauze_u_toku = false;
+                auto ceka = _pauze_skok_ceka;
+                _pauze_skok_ceka.reset();
+                if (ceka) _skok(ceka->first, ceka->second);
+            });
+        }).detach();
         return;
     }
     auto ff = ffmpeg_path();
