@@ -60,11 +60,13 @@ public:
             }
         });
     }
+    // The tone device writes until the process ends: the reader is left
+    // to drain it.
     ~FirstSound() {
         stop_ = true;
         int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) ::close(fd);
-        thread_.join();
+        thread_.detach();
     }
     void arm() {
         heard_ = false;
@@ -147,6 +149,7 @@ int main(int argc, char** argv) {
                  "-af", "volume=enable='gt(mod(t,2),1.5)':volume=0", "-ac", "1", "-b:a", "64k", mp3}))
         return 2;
     std::printf("input: %ld min MP3, made in %.1f s\n", minutes, secs(t0));
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     auto* frame = new MainFrame();
     platform::tone_rate();  // the tone device is open, as it is after the first tone
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
     std::printf("through the editor:      %6.2f s (%zu pauses)  ratio %.2f (target <= 1.2)\n", editor_s,
                 frame->_pauze.size(), editor_s / alone_s);
     std::printf("longest window stall meanwhile: %.1f ms (target <= 50)\n", stall);
+    std::fflush(stdout);
 
     bench::finish(frame, dir);
     return 0;
