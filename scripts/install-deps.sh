@@ -12,7 +12,7 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev libsdl2-dev libcanberra-dev nlohmann-json3-dev
   ffmpeg fonts-liberation fontconfig
   libgtest-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
-  chromium orca metacity
+  chromium orca metacity espeak-ng
   lintian appstream man-db
   # The fuzz targets: clang with libFuzzer and its sanitizer libraries.
   clang libclang-rt-14-dev

@@ -38,7 +38,9 @@ void MainFrame::_make_menu_ids() {
                     &id_brightness, &id_crop_auto, &id_stabilize, &id_auto_orient, &id_rot90, &id_rot180,
                     &id_rot270, &id_tema_svetla, &id_tema_tamna, &id_izaberi_jezik, &id_help, &id_help_web,
                     &id_accel_rot90, &id_accel_rot180, &id_accel_rot270, &id_gde_kursor, &id_sta_oznaceno,
-                    &id_o_fajlu, &id_dnevnik, &id_vreme_sat}) {
+                    &id_o_fajlu, &id_dnevnik, &id_vreme_sat, &id_fino_nazad, &id_fino_napred, &id_sitno_nazad,
+                    &id_sitno_napred, &id_zvuk_sledeci, &id_zvuk_prethodni, &id_pauza_sledeca,
+                    &id_pauza_prethodna, &id_preslusaj_rez}) {
         if (*id == 0) *id = wxWindow::NewControlId();
     }
 }
@@ -184,6 +186,8 @@ void MainFrame::_build_menu() {
     on(id_playpause, &MainFrame::on_play_pause);
     _mi(pustanje, id_stop, "&Zaustavi\tF5");
     on(id_stop, &MainFrame::on_stop);
+    _mi(pustanje, id_preslusaj_rez, "Preslušaj &rez  [Ctrl+P]");
+    on(id_preslusaj_rez, &MainFrame::on_preslusaj_rez);
     pustanje->AppendSeparator();
     _mi(pustanje, id_zabelezi, "Za&beleži poziciju\tCtrl+F2");
     on(id_zabelezi, &MainFrame::on_zabelezi);
@@ -227,6 +231,31 @@ void MainFrame::_build_menu() {
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { _seek_to(0.0, t("Skok na početak")); }, id_go_start);
     _mi(navigacija, id_go_end, "Na kraj  [Ctrl+End]");
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { _seek_to(duration.value_or(0.0), t("Skok na kraj")); }, id_go_end);
+    // Finding a place by ear: fine steps that sound, and jumps between pauses.
+    navigacija->AppendSeparator();
+    const struct {
+        int* id;
+        const char* label;
+        void (MainFrame::*handler)(int);
+        int direction;
+    } by_ear[] = {
+        {&id_fino_nazad, "0,1 s unazad uz zvuk  [zarez]", &MainFrame::_fini_korak, -1},
+        {&id_fino_napred, "0,1 s unapred uz zvuk  [tačka]", &MainFrame::_fini_korak, 1},
+        {&id_sitno_nazad, "Jedna slika ili 10 ms unazad  [Shift+zarez]", &MainFrame::_sitni_korak, -1},
+        {&id_sitno_napred, "Jedna slika ili 10 ms unapred  [Shift+tačka]", &MainFrame::_sitni_korak, 1},
+        {&id_zvuk_prethodni, "Prethodni zvuk posle pauze  [strelica gore]", &MainFrame::_skok_na_zvuk, -1},
+        {&id_zvuk_sledeci, "Sledeći zvuk posle pauze  [strelica dole]", &MainFrame::_skok_na_zvuk, 1},
+        {&id_pauza_prethodna, "Prethodna pauza  [Ctrl+strelica gore]", &MainFrame::_skok_na_pauzu, -1},
+        {&id_pauza_sledeca, "Sledeća pauza  [Ctrl+strelica dole]", &MainFrame::_skok_na_pauzu, 1},
+    };
+    for (size_t i = 0; i < std::size(by_ear); ++i) {
+        if (i == 4) navigacija->AppendSeparator();
+        _mi(navigacija, *by_ear[i].id, by_ear[i].label);
+        auto handler = by_ear[i].handler;
+        int direction = by_ear[i].direction;
+        Bind(wxEVT_MENU, [this, handler, direction](wxCommandEvent&) { (this->*handler)(direction); },
+             *by_ear[i].id);
+    }
     _submenu(bar, navigacija, "&Navigacija");
 
     // 10. Audio efekti.
@@ -390,6 +419,10 @@ int key_of(int code) {
         case WXK_RIGHT: case WXK_NUMPAD_RIGHT: return keys::RIGHT;
         case WXK_HOME: case WXK_NUMPAD_HOME: return keys::HOME;
         case WXK_END: case WXK_NUMPAD_END: return keys::END;
+        case WXK_UP: case WXK_NUMPAD_UP: return keys::UP;
+        case WXK_DOWN: case WXK_NUMPAD_DOWN: return keys::DOWN;
+        case ',': return keys::COMMA;
+        case '.': return keys::PERIOD;
         default: break;
     }
     if (code >= 'a' && code <= 'z') return code - 'a' + 'A';
@@ -411,6 +444,15 @@ int digit_of_hardware_key(unsigned hardware_code) {
     return -1;
 }
 
+// With Shift the comma and period keys give other characters on every
+// layout ("<" and ">" on a US, ";" and ":" on a Serbian Latin keyboard):
+// their place on the keyboard (X key codes 59 and 60) names them.
+int punctuation_of_hardware_key(unsigned hardware_code) {
+    if (hardware_code == 59) return keys::COMMA;
+    if (hardware_code == 60) return keys::PERIOD;
+    return -1;
+}
+
 }  // namespace
 
 void MainFrame::_on_key(wxKeyEvent& event) {
@@ -421,6 +463,7 @@ void MainFrame::_on_key(wxKeyEvent& event) {
         return;
     }
     if (key < 0 && event.ControlDown() && event.ShiftDown()) key = digit_of_hardware_key(event.GetRawKeyFlags());
+    if (key < 0 && event.ShiftDown()) key = punctuation_of_hardware_key(event.GetRawKeyFlags());
     KeyAction action = key < 0 ? KeyAction{} : dispatch_key(key, event.ControlDown(), event.ShiftDown(), event.AltDown());
     if (action.cmd == KeyCmd::Swallow) return;
     // Handlers called from here get no event of their own.
@@ -505,6 +548,13 @@ void MainFrame::_on_key(wxKeyEvent& event) {
         case KeyCmd::GdeKursor: on_gde_kursor(ev); return;
         case KeyCmd::StaOznaceno: on_sta_oznaceno(ev); return;
         case KeyCmd::OFajlu: on_o_fajlu(ev); return;
+
+        // finding a place by ear
+        case KeyCmd::FineStep: _fini_korak(static_cast<int>(action.number)); return;
+        case KeyCmd::SmallStep: _sitni_korak(static_cast<int>(action.number)); return;
+        case KeyCmd::SoundJump: _skok_na_zvuk(static_cast<int>(action.number)); return;
+        case KeyCmd::PauseJump: _skok_na_pauzu(static_cast<int>(action.number)); return;
+        case KeyCmd::HearCut: on_preslusaj_rez(ev); return;
 
         default: event.Skip(); return;
     }

@@ -87,6 +87,12 @@ KeyAction dispatch_key(int key, bool ctrl, bool shift, bool alt) {
     if (key == keys::F10 && ctrl) return act(KeyCmd::MonoToStereo);
     if (ctrl && !shift && key == 'L') return act(KeyCmd::GreskeLista);
     if (cs && key == 'L') return act(KeyCmd::ListaOznaka);
+    // Finding a place by ear: keys the rules above leave free.
+    if (ctrl && !shift && !alt && key == 'P') return act(KeyCmd::HearCut);
+    if ((key == keys::COMMA || key == keys::PERIOD) && !ctrl && !alt)
+        return act(shift ? KeyCmd::SmallStep : KeyCmd::FineStep, key == keys::PERIOD ? 1 : -1);
+    if ((key == keys::DOWN || key == keys::UP) && !shift && !alt)
+        return act(ctrl ? KeyCmd::PauseJump : KeyCmd::SoundJump, key == keys::DOWN ? 1 : -1);
     switch (key) {
         case keys::F9: return act(KeyCmd::GreskeLista);  // Ctrl was handled above
         case keys::SPACE: return act(KeyCmd::PlayPause);
@@ -170,6 +176,11 @@ const char* key_cmd_name(KeyCmd cmd) {
         case KeyCmd::Seek: return "Seek";
         case KeyCmd::GoStart: return "GoStart";
         case KeyCmd::GoEnd: return "GoEnd";
+        case KeyCmd::FineStep: return "FineStep";
+        case KeyCmd::SmallStep: return "SmallStep";
+        case KeyCmd::SoundJump: return "SoundJump";
+        case KeyCmd::PauseJump: return "PauseJump";
+        case KeyCmd::HearCut: return "HearCut";
     }
     return "?";
 }

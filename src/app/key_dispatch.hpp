@@ -24,6 +24,11 @@ inline constexpr int LEFT = 0x10101;
 inline constexpr int RIGHT = 0x10102;
 inline constexpr int HOME = 0x10103;
 inline constexpr int END = 0x10104;
+inline constexpr int UP = 0x10105;
+inline constexpr int DOWN = 0x10106;
+// The comma and period keys (whatever Shift makes of their characters).
+inline constexpr int COMMA = 0x10107;
+inline constexpr int PERIOD = 0x10108;
 }  // namespace keys
 
 // Every command that a key of the hook can run; `Pass` hands the key on to
@@ -91,11 +96,16 @@ enum class KeyCmd {
     GdeKursor,
     StaOznaceno,
     OFajlu,
+    FineStep,   // with `number` (+1 forward, -1 back): a tenth of a second
+    SmallStep,  // with `number` (+1 forward, -1 back): one picture, or 10 ms in sound
+    SoundJump,  // with `number` (+1 next, -1 previous): the start of sound after a pause
+    PauseJump,  // with `number` (+1 next, -1 previous): the start of a pause
+    HearCut,
 };
 
 struct KeyAction {
     KeyCmd cmd = KeyCmd::Pass;
-    double number = 0.0;  // seek seconds, speed factor or rotation degrees
+    double number = 0.0;  // seek seconds, speed factor, rotation degrees or direction
     std::string target;   // join target: "marker_in", "marker_out", "pocetak", "kraj"
     bool operator==(const KeyAction&) const = default;
 };

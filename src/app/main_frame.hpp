@@ -37,6 +37,9 @@ struct Chain;
 namespace platform {
 class ChildProcess;
 }
+namespace playback {
+class SnippetPlayer;
+}
 
 class MainFrame : public wxFrame {
 public:
@@ -479,6 +482,56 @@ public:
     // kept when there are unsaved changes, and the process ends with
     // `exit_code` without asking anything.
     [[noreturn]] void zavrsi_na_signal(int exit_code);
+
+    // ---- finding a place by ear (playback/listening_commands.cpp) ---------
+    // Fine steps that play the sound they reach, jumps to the next sound or
+    // pause, and hearing a cut before making it.
+    int id_fino_nazad = 0, id_fino_napred = 0, id_sitno_nazad = 0, id_sitno_napred = 0, id_zvuk_sledeci = 0,
+        id_zvuk_prethodni = 0, id_pauza_sledeca = 0, id_pauza_prethodna = 0, id_preslusaj_rez = 0;
+    // A tenth of a second (`smer` +1 forward, -1 back).
+    void _fini_korak(int smer);
+    // One picture in a video, 10 ms in sound.
+    void _sitni_korak(int smer);
+    void _korak_uz_zvuk(double pomak);
+    void _skok_na_zvuk(int smer);
+    void _skok_na_pauzu(int smer);
+    void _skok(bool na_zvuk, int smer);
+    // The 2 s before the start marker, then the 2 s after the end marker.
+    void on_preslusaj_rez(wxCommandEvent& event);
+    bool _preslusavanje_reza = false;
+    std::shared_ptr<playback::SnippetPlayer> _isecak;
+    // The duration of one picture of the working copy (no value: no picture).
+    std::optional<double> _trajanje_slike;
+    // The pauses of the working copy, as (start, end); known once the
+    // analysis of the file `_pauze_fajl` names has ended.
+    std::vector<std::pair<double, double>> _pauze;
+    bool _pauze_poznate = false;
+    bool _pauze_u_toku = false;
+    std::string _pauze_fajl;     // the identity of the working copy they describe
+    unsigned long _pauze_analiza = 0;  // a newer analysis makes an older one's result stale
+    int _pauze_pct = 0;
+    // A jump asked before the pauses were known: (to sound, direction).
+    std::optional<std::pair<bool, int>> _pauze_skok_ceka;
+    // How the edit that runs now moves the pauses (delete, trim, cut,
+    // paste), and the working copy it starts from.
+    std::function<std::vector<std::pair<double, double>>(const std::vector<std::pair<double, double>>&)> _pauze_pomak;
+    std::string _pauze_pomak_izvor;
+    // The pauses of what is on the segment clipboard (relative), when known.
+    std::optional<std::vector<std::pair<double, double>>> _clipboard_pauze, _pauze_kopije;
+    // Called where the working copy may have been replaced: brings the
+    // pauses up to date once the current call has ended.
+    void _pauze_posle_promene();
+    void _pauze_proveri();
+    // An edit that starts now moves the pauses by `pomak` when it succeeds.
+    void _pauze_zapamti_izmenu(
+        std::function<std::vector<std::pair<double, double>>(const std::vector<std::pair<double, double>>&)> pomak);
+    // The pauses, when they describe the working copy as it is now.
+    std::optional<std::vector<std::pair<double, double>>> _pauze_sada() const;
+    // Starts the player on a decoder of its own arguments; false (with the
+    // reason) when a start fails.
+    bool _start_decoder_pipe(const std::vector<std::string>& decoder_argv, std::string* error);
+    // Restarts the preview from the cursor after a move while playing.
+    void _pusti_od_kursora();
 
 private:
     void _build_panel();

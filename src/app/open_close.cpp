@@ -281,6 +281,7 @@ void MainFrame::_zavrsi_otvaranje(const std::shared_ptr<Otvaranje>& o) {
     }
     platform::set_title_keeping_name(this, fmt(t("{0} – {1} [radna kopija]"), get_app_name(), name));
     _pripremi_kvalitet();
+    _pauze_posle_promene();
 }
 
 void MainFrame::on_close_file(wxCommandEvent&) {

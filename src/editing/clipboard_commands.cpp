@@ -21,6 +21,7 @@
 #include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/temp_files.hpp"
+#include "playback/pause_map.hpp"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,9 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
     f.lbl_progress->SetLabel(wxs(kako.napredak));
 
     const double in = *f.marker_in, out = *f.marker_out;
+    // What the copy takes of the pauses, so that a paste can move them.
+    f._pauze_kopije.reset();
+    if (auto p = f._pauze_sada()) f._pauze_kopije = playback::pauses_within(*p, in, out);
     const std::string src = f.filepath;
     const std::string clip = fresh(editing::path_ext(src));
     const std::string ext = lower_ext(editing::path_ext(src));
@@ -65,6 +69,7 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
         if (!f._clipboard_tmp.empty() && f._clipboard_tmp != clip) platform::remove_quietly(f._clipboard_tmp);
         f._clipboard_tmp = clip;
         f._clipboard_trajanje = duzina;
+        f._clipboard_pauze = f._pauze_kopije;
         platform::put_files_on_clipboard({clip});
         f._ton(1000, 200);
         f._status(poruka);
@@ -155,6 +160,16 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
     const std::string g = fresh(ext), a = fresh(ext), b = fresh(ext), list = fresh(".txt"), r = fresh(ext);
     const double dur = duration.value_or(0.0);
     const auto plan = editing::paste_plan(pos, dur);
+    if (_clipboard_pauze && _clipboard_trajanje) {
+        const double kod = plan.before ? (plan.after ? pos : dur) : 0.0;
+        _pauze_zapamti_izmenu(
+            [kod, duzina = *_clipboard_trajanje, unutra = *_clipboard_pauze, dur, path = filepath](const auto& p) {
+                // The joined pieces tell how long the insertion really is.
+                double d = duzina;
+                if (auto now = ffprobe_duration(path); now && dur > 0 && *now > dur) d = *now - dur;
+                return playback::pauses_after_insert(p, kod, d, unutra);
+            });
+    }
     const auto codec = is_audio_ext(ext) ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, true);
     gauge->SetValue(0);
     lbl_progress->SetLabel(wxs(t("Lepljenje segmenta…")));

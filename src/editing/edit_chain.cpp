@@ -73,6 +73,7 @@ void MainFrame::_pripremi_kvalitet() {
 bool MainFrame::_zameni_radnu_kopiju(const std::string& result) {
     if (std::rename(result.c_str(), filepath.c_str()) == 0) {
         _pripremi_kvalitet();
+        _pauze_posle_promene();
         return true;
     }
     std::string err = platform::errno_text(errno);
@@ -162,6 +163,7 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
                 return;
             }
             _pripremi_kvalitet();
+            _pauze_posle_promene();
         } else if (s->generacija != _generacija) {
             return;
         }

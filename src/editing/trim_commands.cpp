@@ -18,6 +18,7 @@
 #include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/temp_files.hpp"
+#include "playback/pause_map.hpp"
 
 namespace {
 std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
@@ -32,6 +33,7 @@ void MainFrame::on_trim(wxCommandEvent&) {
         return;
     }
     _napravi_backup(t("Trim"));
+    _pauze_zapamti_izmenu([in, out](const auto& p) { return playback::pauses_after_trim(p, in, out); });
     const std::string src = filepath;
     const std::string ext = lower_ext(editing::path_ext(src));
     const std::string result = fresh(ext);
@@ -98,6 +100,13 @@ void MainFrame::_obrisi_segment_interno() {
         _status(t("Selektovan je ceo fajl. Nije moguće obrisati sve."));
         return;
     }
+    // The pieces join where their packets end, which may be some milliseconds
+    // off the markers: the new length tells how much really went.
+    _pauze_zapamti_izmenu([in, out, dur, path = filepath](const auto& p) {
+        double b = out;
+        if (auto now = ffprobe_duration(path); now && dur > 0 && dur - *now > 0) b = in + (dur - *now);
+        return playback::pauses_after_delete(p, in, b);
+    });
     gauge->SetValue(0);
     lbl_progress->SetLabel(wxs(t("Brisanje isečenog dela…")));
     _obrada_u_toku = true;

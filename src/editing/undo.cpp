@@ -31,6 +31,8 @@ void MainFrame::_napravi_backup(const std::string& opis, bool menja_fajl) {
     if (!_ima_fajl()) return;
     UndoEntry e;
     if (menja_fajl) {
+        // An edit that moves the pauses says so after this.
+        _pauze_pomak = {};
         std::string bak = backup_path_for(filepath);
         std::error_code ec;
         if (!editing::make_backup(filepath, bak) || !fs::exists(bak, ec)) return;
@@ -118,6 +120,7 @@ static void undo_redo(MainFrame& f, Smer smer) {
         f._status(fmt(undo ? t("Poništeno: {0}") : t("Vraćeno: {0}"), stavka.opis));
         f._osvezi_undo_meni();
         f._pripremi_kvalitet();
+        f._pauze_posle_promene();
         // An entry without a length (rare) has it read off the window's thread.
         if (!f.duration || *f.duration == 0.0) f._osvezi_trajanje({}, std::nullopt);
     } catch (const std::exception& e) {

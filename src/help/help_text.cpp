@@ -108,6 +108,8 @@ Pusti ili pauziraj: Razmak.
 Pušta zvuk od trenutne pozicije, a drugi pritisak pauzira.
 Zaustavi: F5.
 Zaustavlja puštanje i vraća poziciju na početak datoteke.
+Preslušaj rez: Ctrl P.
+Pušta 2 sekunde pre početnog markera i odmah zatim 2 sekunde posle završnog markera: ono što bi ostalo posle brisanja. Bez oba markera ne radi.
 Idi na vreme: Ctrl G.
 Skače na upisano vreme, u obliku sati:minuti:sekunde, na primer 1:20:30.
 Zabeleži poziciju: Ctrl F2.
@@ -133,6 +135,22 @@ Vodi u dnevnik događaja, gde strelicama čitaš ranije poruke. Ponovni F6 vrać
 60 sekundi unapred: Alt desna strelica.
 Na početak: Ctrl Home.
 Na kraj: Ctrl End.
+0,1 s unazad uz zvuk: zarez.
+Pomera poziciju za desetinku sekunde unazad i pušta 0,2 sekunde koje je korak preskočio.
+0,1 s unapred uz zvuk: tačka.
+Pomera poziciju za desetinku sekunde unapred i pušta 0,2 sekunde od nove pozicije. Kada držiš taster, čuje se samo poslednji korak.
+Jedna slika ili 10 ms unazad: Shift zarez.
+U video datoteci korak je jedna slika, u zvučnoj 10 milisekundi. Pozicija se izgovara u desetinkama sekunde.
+Jedna slika ili 10 ms unapred: Shift tačka.
+Isti korak, unapred.
+Prethodni zvuk posle pauze: strelica gore.
+Skače na početak prethodne reči ili zvuka posle pauze i kaže koliko je pauza trajala.
+Sledeći zvuk posle pauze: strelica dole.
+Skače na početak sledeće reči ili zvuka posle pauze. Pauze Kelvora sama pronalazi u pozadini posle otvaranja i posle svake izmene.
+Prethodna pauza: Ctrl strelica gore.
+Skače na početak prethodne pauze i kaže koliko traje.
+Sledeća pauza: Ctrl strelica dole.
+Skače na početak sledeće pauze. Na kraju datoteke kaže da dalje pauze nema.
 10. Audio efekti meni
 Efekti rade na delu između markera, a na celoj datoteci kada markeri nisu postavljeni.
 Automatski popravi audio: Ctrl Shift A.

@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 std::mutex g_sink_mutex;
 ToneSink g_sink;
+SampleSink g_sample_sink;
 
 // The one tone device, opened at the first tone and kept open: opening and
 // closing a device for each tone cost about 90 ms beyond the tone itself.
@@ -88,6 +89,41 @@ void play_tone(int hz, int ms) {
     if (dev == 0) return;
     auto samples = sine(hz, ms, g_rate);
     SDL_QueueAudio(dev, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+}
+
+int tone_rate() {
+    {
+        std::lock_guard lock(g_sink_mutex);
+        if (g_sink) return 44100;
+    }
+    std::lock_guard lock(g_dev_mutex);
+    return device() != 0 ? g_rate : 44100;
+}
+
+void set_sample_sink(SampleSink sink) {
+    std::lock_guard lock(g_sink_mutex);
+    g_sample_sink = std::move(sink);
+}
+
+void play_samples(const std::vector<int16_t>& samples) {
+    {
+        std::lock_guard lock(g_sink_mutex);
+        if (g_sink) {
+            if (g_sample_sink) g_sample_sink(samples);
+            return;
+        }
+    }
+    std::lock_guard lock(g_dev_mutex);
+    SDL_AudioDeviceID dev = device();
+    if (dev == 0) return;
+    SDL_ClearQueuedAudio(dev);
+    if (!samples.empty())
+        SDL_QueueAudio(dev, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+}
+
+void stop_samples() {
+    std::lock_guard lock(g_dev_mutex);
+    if (g_dev != 0) SDL_ClearQueuedAudio(g_dev);
 }
 
 int tone_queue_ms() {

@@ -37,6 +37,10 @@ void MainFrame::_seek_to(double pos, const std::string& poruka, bool samo_pozici
     } else {
         _status(fmt(t("Pozicija: {0}"), hms));
     }
+    _pusti_od_kursora();
+}
+
+void MainFrame::_pusti_od_kursora() {
     if (_playing) {
         _play_timer.Stop();
         _play_start_time.reset();

@@ -50,16 +50,23 @@ void read_errors_without_waiting(platform::ChildProcess& player) {
 
 bool MainFrame::_start_pipe(double start, std::optional<double> length, std::string* error) {
     auto ff = ffmpeg_path();
+    if (!ff) {
+        if (error) *error = t("ffplay/ffmpeg nije pronađen.");
+        return false;
+    }
+    return _start_decoder_pipe(playback::decoder_args(*ff, filepath, start, length), error);
+}
+
+bool MainFrame::_start_decoder_pipe(const std::vector<std::string>& decoder_argv, std::string* error) {
     auto fp = ffplay_path();
-    if (!ff || !fp) {
+    if (!fp) {
         if (error) *error = t("ffplay/ffmpeg nije pronađen.");
         return false;
     }
     platform::SpawnOptions dec;  // stdin and stderr to /dev/null
     platform::SpawnOptions play;
     play.err = platform::Stdio::pipe;  // read to learn whether a device was found
-    auto pair = platform::spawn_pipeline(playback::decoder_args(*ff, filepath, start, length), dec,
-                                         playback::player_args(*fp), play, error);
+    auto pair = platform::spawn_pipeline(decoder_argv, dec, playback::player_args(*fp), play, error);
     if (!pair.producer || !pair.consumer) return false;
     read_errors_without_waiting(*pair.consumer);
     _ffplay_err.clear();
@@ -144,6 +151,7 @@ bool MainFrame::_start_ffplay() {
 }
 
 void MainFrame::_stop_ffplay() {
+    _preslusavanje_reza = false;
     std::shared_ptr<platform::ChildProcess> player = std::move(_ffplay_proc);
     _ffplay_proc.reset();
     std::shared_ptr<platform::ChildProcess> decoder = _ffmpeg_pipe_proc;  // the exit still kills it
@@ -220,6 +228,15 @@ void MainFrame::_on_play_tick(wxTimerEvent&) {
             _status(t("Zvuk se ne može pustiti: nijedan zvučni uređaj nije dostupan."), true, "greska");
             return;
         }
+        if (_preslusavanje_reza) {
+            // Hearing a cut ends where its last stretch ends; the cursor stayed.
+            _play_timer.Stop();
+            _ffplay_proc.reset();
+            _playing = false;
+            _preslusavanje_reza = false;
+            _status(t("Kraj preslušavanja reza."), false);
+            return;
+        }
         if (!_greska_segmenti.empty()) {
             auto [start, length] = _greska_segmenti.front();
             _greska_segmenti.erase(_greska_segmenti.begin());
@@ -239,6 +256,7 @@ void MainFrame::_on_play_tick(wxTimerEvent&) {
         _status(t("Kraj datoteke"));
         return;
     }
+    if (_preslusavanje_reza) return;
     if (duration && _play_pos >= *duration) {
         // The clock is only an estimate: a player that started late still
         // has the last part of the file to play. It ends on its own

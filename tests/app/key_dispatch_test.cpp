@@ -168,3 +168,30 @@ TEST(KeyDispatch, ModifierEdgeCases) {
         {'G', C, S, A, KeyCmd::UkloniTisinu},
     });
 }
+
+// The keys that find a place by ear take only combinations the rules above
+// leave free: the Ctrl+Shift+P of the audio bed stays, and every other
+// modifier of comma, period and the up and down arrows goes on as before.
+TEST(KeyDispatch, FindingByEarTakesOnlyFreeKeys) {
+    check({
+        {keys::COMMA, n, n, n, KeyCmd::FineStep, -1},
+        {keys::PERIOD, n, n, n, KeyCmd::FineStep, 1},
+        {keys::COMMA, n, S, n, KeyCmd::SmallStep, -1},
+        {keys::PERIOD, n, S, n, KeyCmd::SmallStep, 1},
+        {keys::UP, n, n, n, KeyCmd::SoundJump, -1},
+        {keys::DOWN, n, n, n, KeyCmd::SoundJump, 1},
+        {keys::UP, C, n, n, KeyCmd::PauseJump, -1},
+        {keys::DOWN, C, n, n, KeyCmd::PauseJump, 1},
+        {'P', C, n, n, KeyCmd::HearCut},
+        {'P', C, S, n, KeyCmd::DodajAudio},
+        {'P', n, S, A, KeyCmd::PodeliOznake},
+        {'P', C, n, A, KeyCmd::Pass},
+        {'P', n, n, n, KeyCmd::Pass},
+        {keys::COMMA, C, n, n, KeyCmd::Pass},
+        {keys::PERIOD, n, n, A, KeyCmd::Pass},
+        {keys::PERIOD, C, S, n, KeyCmd::Pass},
+        {keys::UP, n, S, n, KeyCmd::Pass},
+        {keys::DOWN, n, n, A, KeyCmd::Pass},
+        {keys::DOWN, C, S, n, KeyCmd::Pass},
+    });
+}

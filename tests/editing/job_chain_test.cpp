@@ -195,6 +195,8 @@ TEST_F(JobChainTest, ASideJobRunsBesideTheNextStepsAndTheJoinWaitsForIt) {
 TEST_F(JobChainTest, AtMostThreeSideJobsRunAtOnceAndAFailureWaitsForTheOthers) {
     for (bool first_fails : {false, true}) {
         SCOPED_TRACE(first_fails ? "the first side job fails" : "all succeed");
+        // The pause analysis that an opened or changed file starts is no job of this chain.
+        ASSERT_TRUE(pump_until([&] { return frame->_pauze_poznate && running_ffmpeg_jobs() == 0; }));
         const std::string before = bytes_of(frame->filepath);
         editing::Chain chain;
         std::vector<std::string> pieces;

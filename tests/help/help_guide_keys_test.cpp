@@ -30,12 +30,15 @@ struct Key {
 
 // How each language names the keys of the guide.
 struct KeyWords {
-    std::string ctrl, shift, alt, space, del, left, right, home, end;
+    std::string ctrl, shift, alt, space, del, left, right, home, end, up, down, comma, period;
 };
 const std::map<std::string, KeyWords> kWords = {
-    {"sr", {"Ctrl", "Shift", "Alt", "Razmak", "Delete", "leva strelica", "desna strelica", "Home", "End"}},
-    {"en", {"Ctrl", "Shift", "Alt", "Space", "Delete", "left arrow", "right arrow", "Home", "End"}},
-    {"de", {"Strg", "Umschalt", "Alt", "Leertaste", "Entf", "Pfeil links", "Pfeil rechts", "Pos1", "Ende"}},
+    {"sr", {"Ctrl", "Shift", "Alt", "Razmak", "Delete", "leva strelica", "desna strelica", "Home", "End",
+            "strelica gore", "strelica dole", "zarez", "tačka"}},
+    {"en", {"Ctrl", "Shift", "Alt", "Space", "Delete", "left arrow", "right arrow", "Home", "End", "up arrow",
+            "down arrow", "comma", "period"}},
+    {"de", {"Strg", "Umschalt", "Alt", "Leertaste", "Entf", "Pfeil links", "Pfeil rechts", "Pos1", "Ende",
+            "Pfeil oben", "Pfeil unten", "Komma", "Punkt"}},
 };
 
 int function_key(int n) {
@@ -80,6 +83,10 @@ std::optional<Key> parse_key(std::vector<std::string> words, const KeyWords& w) 
     else if (rest == w.right) k.code = keys::RIGHT;
     else if (rest == w.home) k.code = keys::HOME;
     else if (rest == w.end) k.code = keys::END;
+    else if (rest == w.up) k.code = keys::UP;
+    else if (rest == w.down) k.code = keys::DOWN;
+    else if (rest == w.comma) k.code = keys::COMMA;
+    else if (rest == w.period) k.code = keys::PERIOD;
     else return std::nullopt;
     return k;
 }
@@ -185,6 +192,7 @@ const std::map<std::string, Expected>& expected() {
         {"Ukloni tišinu", {&F::id_ukloni_tisinu, act(KeyCmd::UkloniTisinu)}},
         {"Pusti ili pauziraj", {&F::id_playpause, act(KeyCmd::PlayPause)}},
         {"Zaustavi", {&F::id_stop, act(KeyCmd::Stop)}},
+        {"Preslušaj rez", {&F::id_preslusaj_rez, act(KeyCmd::HearCut)}},
         {"Idi na vreme", {&F::id_goto, act(KeyCmd::Goto)}},
         {"Zabeleži poziciju", {&F::id_zabelezi, act(KeyCmd::Zabelezi)}},
         {"Idi na zabeleženu poziciju", {&F::id_idi_poz, act(KeyCmd::IdiPoz)}},
@@ -202,6 +210,14 @@ const std::map<std::string, Expected>& expected() {
         {"60 sekundi unapred", {&F::id_fwd60, act(KeyCmd::Seek, 60)}},
         {"Na početak", {&F::id_go_start, act(KeyCmd::GoStart)}},
         {"Na kraj", {&F::id_go_end, act(KeyCmd::GoEnd)}},
+        {"0,1 s unazad uz zvuk", {&F::id_fino_nazad, act(KeyCmd::FineStep, -1)}},
+        {"0,1 s unapred uz zvuk", {&F::id_fino_napred, act(KeyCmd::FineStep, 1)}},
+        {"Jedna slika ili 10 ms unazad", {&F::id_sitno_nazad, act(KeyCmd::SmallStep, -1)}},
+        {"Jedna slika ili 10 ms unapred", {&F::id_sitno_napred, act(KeyCmd::SmallStep, 1)}},
+        {"Prethodni zvuk posle pauze", {&F::id_zvuk_prethodni, act(KeyCmd::SoundJump, -1)}},
+        {"Sledeći zvuk posle pauze", {&F::id_zvuk_sledeci, act(KeyCmd::SoundJump, 1)}},
+        {"Prethodna pauza", {&F::id_pauza_prethodna, act(KeyCmd::PauseJump, -1)}},
+        {"Sledeća pauza", {&F::id_pauza_sledeca, act(KeyCmd::PauseJump, 1)}},
         {"Automatski popravi audio", {&F::id_auto_fix, act(KeyCmd::AutoFix)}},
         {"Normalizacija", {&F::id_normalize, act(KeyCmd::Normalize)}},
         {"Uklanjanje šuma i eha", {&F::id_denoise, act(KeyCmd::Denoise)}},
