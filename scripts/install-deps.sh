@@ -9,7 +9,7 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev libsdl2-dev libcanberra-dev nlohmann-json3-dev
   ffmpeg fonts-liberation fontconfig
   libgtest-dev xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi xdotool
-  chromium orca
+  chromium orca espeak-ng
 )
 # npm may come with the machine's Node.js; Debian's own package otherwise.
 command -v npm >/dev/null || PACKAGES+=(npm)

@@ -94,9 +94,27 @@ void MainFrame::_progress(double obradeno, std::optional<double> ukupno) {
     }
 }
 
+void MainFrame::_faza(const std::string& text, bool izgovori) {
+    lbl_progress->SetLabel(wxs(text));
+    platform::set_accessible_name(lbl_progress, text);
+    const auto now = std::chrono::steady_clock::now();
+    auto seconds = [now](std::chrono::steady_clock::time_point then) {
+        return std::chrono::duration<double>(now - then).count();
+    };
+    std::optional<double> od_poslednjeg;
+    if (_progress_izgovoren) od_poslednjeg = seconds(*_progress_izgovoren);
+    if (!izgovori &&
+        !(_progress_pocetak && speech::progress_worth_saying(seconds(*_progress_pocetak), od_poslednjeg)))
+        return;
+    if (!_progress_pocetak) _progress_pocetak = now;
+    _progress_izgovoren = now;
+    platform::speak(panel, text);
+}
+
 void MainFrame::_progress_done() {
     gauge->SetValue(0);
     lbl_progress->SetLabel("");
+    platform::set_accessible_name(lbl_progress, "");
     _progress_pct = 0;
     _progress_pocetak.reset();
     _progress_izgovoren.reset();
