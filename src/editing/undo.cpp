@@ -72,7 +72,7 @@ void MainFrame::_povuci_korak() {
     // stay); the working copy was never replaced, so its backup is a spare link.
     if (k.undo_pre < _undo_stek.size()) {
         const auto it = _undo_stek.begin() + static_cast<std::ptrdiff_t>(k.undo_pre);
-        if (!it->fajl.empty()) platform::remove_in_background({it->fajl});
+        if (!it->fajl.empty()) platform::remove_quietly(it->fajl);
         _undo_stek.erase(it);
     }
     _ocisti_undo_stek(_redo_stek);

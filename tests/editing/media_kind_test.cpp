@@ -45,7 +45,9 @@ TEST_F(FrameTest, EveryCommandTakesTheKindFromTheProbedStreams) {
         frame->on_delete_seg(ev);
         ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(120)));
         EXPECT_EQ(label_text(frame->lbl_status), "Segment obrisan. Izmene primenjene.");
-        EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 20.0, 0.15);
+        // The sound is copied, so the cut lands on a packet edge of the stream.
+        const double kept = probe_duration(frame->filepath).value_or(0);
+        EXPECT_NEAR(kept, 20.0, 0.7);
         EXPECT_EQ(tone_at(frame->filepath, 5.0), LOW);
         EXPECT_EQ(tone_at(frame->filepath, 11.0), HIGH);
 
@@ -55,7 +57,7 @@ TEST_F(FrameTest, EveryCommandTakesTheKindFromTheProbedStreams) {
         frame->on_bassboost(ev);
         ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(120)));
         EXPECT_EQ(label_text(frame->lbl_status), "Bass boost završen. Izmene primenjene.");
-        EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 20.0, 0.15);
+        EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), kept, 0.05) << "an effect keeps the length";
         EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
     }
 }
