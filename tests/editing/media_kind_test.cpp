@@ -39,25 +39,22 @@ TEST_F(FrameTest, EveryCommandTakesTheKindFromTheProbedStreams) {
         EXPECT_EQ(label_text(frame->lbl_status), "Ovaj efekat radi samo na video datotekama.");
         EXPECT_EQ(frame->_undo_stek.size(), entries);
 
-        // A delete works on it as on any sound file.
+        // An effect, in the container's own sound codec, keeps the length.
+        frame->on_bassboost(ev);
+        ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(120)));
+        EXPECT_EQ(label_text(frame->lbl_status), "Bass boost završen. Izmene primenjene.");
+        EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 30.0, 0.05);
+
+        // And a delete works on it as on any sound file.
         frame->marker_in = 10.0;
         frame->marker_out = 20.0;
         frame->on_delete_seg(ev);
         ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(120)));
         EXPECT_EQ(label_text(frame->lbl_status), "Segment obrisan. Izmene primenjene.");
-        // The sound is copied, so the cut lands on a packet edge of the stream.
-        const double kept = probe_duration(frame->filepath).value_or(0);
-        EXPECT_NEAR(kept, 20.0, 0.7);
+        EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 20.0, 0.15);
         EXPECT_EQ(tone_at(frame->filepath, 5.0), LOW);
         EXPECT_EQ(tone_at(frame->filepath, 11.0), HIGH);
 
-        // And an effect, in the container's own sound codec.
-        frame->marker_in.reset();
-        frame->marker_out.reset();
-        frame->on_bassboost(ev);
-        ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(120)));
-        EXPECT_EQ(label_text(frame->lbl_status), "Bass boost završen. Izmene primenjene.");
-        EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), kept, 0.05) << "an effect keeps the length";
         EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
     }
 }
