@@ -237,11 +237,11 @@ void MainFrame::on_podeli_oznake(wxCommandEvent&) {
         _status(fmt(t("Ne mogu kreirati fasciklu: {0}"), fascikla), true, "greska");
         return;
     }
-    p->zvuk = is_audio_ext(p->ext);
+    p->zvuk = _zvucni_fajl();
     if (!p->zvuk) p->kodek = _kodek_za_ext(p->ext, p->src, false);
     p->generacija = _generacija;
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(fmt(t("Deljenje na {0} delova…"), p->delovi.size())));
+    _faza(fmt(t("Deljenje na {0} delova…"), p->delovi.size()));
     napravi_deo(this, p, 0);
 }

@@ -215,12 +215,13 @@ void MainFrame::on_greske_brisi(wxCommandEvent&) {
     _napravi_backup(t("Brisanje grešaka"), true);
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Brisanje grešaka…")));
+    _faza(t("Brisanje grešaka…"));
     _izvrsi_brisanje_gresaka();
 }
 
 void MainFrame::_izvrsi_brisanje_gresaka() {
     if (!ffmpeg_path()) {
+        _povuci_korak();
         _status(t("FFmpeg nije pronađen."), true, "greska");
         return;
     }
@@ -231,13 +232,14 @@ void MainFrame::_izvrsi_brisanje_gresaka() {
         return;
     }
     if (segmenti.empty()) {
+        _povuci_korak();
         _status(t("Nakon brisanja grešaka ne bi ostalo ništa."), true, "greska");
         return;
     }
     std::string src = filepath;
     std::string ext = lower_ext(std::filesystem::path(src).extension().string());
     _obrada_u_toku = true;
-    if (is_audio_ext(ext))
+    if (_zvucni_fajl())
         _izvrsi_brisanje_gresaka_audio(src, ext, segmenti);
     else
         _izvrsi_brisanje_gresaka_video(src, ext, segmenti);

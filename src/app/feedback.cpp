@@ -4,6 +4,7 @@
 #include <wx/textctrl.h>
 
 #include <ctime>
+#include <map>
 
 #include "app/main_frame.hpp"
 #include "app/speech_text.hpp"
@@ -14,6 +15,15 @@
 #include "platform/gui_post.hpp"
 #include "platform/system_sound.hpp"
 #include "platform/tone.hpp"
+
+namespace {
+// A phase that was shown but not yet said, per window (a job's own state,
+// gone when the job ends).
+std::map<const MainFrame*, std::string>& faze_na_cekanju() {
+    static std::map<const MainFrame*, std::string> m;
+    return m;
+}
+}  // namespace
 
 void MainFrame::_set_label(wxStaticText* label, const std::string& text) {
     label->SetLabel(wxs(text));
@@ -90,16 +100,45 @@ void MainFrame::_progress(double obradeno, std::optional<double> ukupno) {
     if (_progress_izgovoren) od_poslednjeg = seconds(*_progress_izgovoren);
     if (pct < 100 && speech::progress_worth_saying(seconds(*_progress_pocetak), od_poslednjeg)) {
         _progress_izgovoren = now;
-        platform::speak(panel, fmt(t("{0} %"), pct));
+        std::string izgovor = fmt(t("{0} %"), pct);
+        if (auto it = faze_na_cekanju().find(this); it != faze_na_cekanju().end()) {
+            izgovor = it->second + " " + izgovor;
+            faze_na_cekanju().erase(it);
+        }
+        platform::speak(panel, izgovor);
     }
+}
+
+void MainFrame::_faza(const std::string& text, bool izgovori) {
+    lbl_progress->SetLabel(wxs(text));
+    platform::set_accessible_name(lbl_progress, text);
+    const auto now = std::chrono::steady_clock::now();
+    auto seconds = [now](std::chrono::steady_clock::time_point then) {
+        return std::chrono::duration<double>(now - then).count();
+    };
+    std::optional<double> od_poslednjeg;
+    if (_progress_izgovoren) od_poslednjeg = seconds(*_progress_izgovoren);
+    if (!izgovori &&
+        !(_progress_pocetak && speech::progress_worth_saying(seconds(*_progress_pocetak), od_poslednjeg))) {
+        // Said with the next percentage, so that it never sounds as if the
+        // last phase started over.
+        faze_na_cekanju()[this] = text;
+        return;
+    }
+    faze_na_cekanju().erase(this);
+    if (!_progress_pocetak) _progress_pocetak = now;
+    _progress_izgovoren = now;
+    platform::speak(panel, text);
 }
 
 void MainFrame::_progress_done() {
     gauge->SetValue(0);
     lbl_progress->SetLabel("");
+    platform::set_accessible_name(lbl_progress, "");
     _progress_pct = 0;
     _progress_pocetak.reset();
     _progress_izgovoren.reset();
+    faze_na_cekanju().erase(this);
 }
 
 bool MainFrame::_odbij_ako_radi() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "annotations/time_span.hpp"
+#include "audio/effect_recipes.hpp"
 #include "editing/undo_entry.hpp"
 #include "i18n/ini.hpp"
 
@@ -112,6 +113,12 @@ public:
     void _log_ui(const std::string& msg);
     void _progress(double obradeno, std::optional<double> ukupno);
     void _progress_done();
+    // The progress label names the phase a command has reached, on screen
+    // and in its accessible name. A phase is said as progress is: not before
+    // the command has run long enough and never within the gap after the
+    // last utterance; `izgovori` says it at once (the first phase of a
+    // command that answers its key with it).
+    void _faza(const std::string& text, bool izgovori = false);
     // A short tone through the tone output (blocks for its length).
     void _ton(int hz, int ms);
     // Sets a label's text and its accessible name together.
@@ -182,6 +189,10 @@ public:
                                            bool stream_copy = false);
     // "audio" or "video" by extension (media/encoding.hpp: tip_fajla).
     std::string _tip_fajla(const std::string& ext);
+    // Whether the working copy is a sound file: it holds no picture (a cover
+    // is none), by its probed streams; by its extension when it cannot be
+    // probed. Every command decides sound or video by this.
+    bool _zvucni_fajl();
 
     // ---- opening, closing, exit (app/open_close.cpp) ---------------------
     void on_open(wxCommandEvent& event);
@@ -278,6 +289,18 @@ public:
     // copy (it is only ever replaced by a rename), a copy where linking fails.
     void _napravi_backup(const std::string& opis, bool menja_fajl = true);
     void _ocisti_undo_stek(std::vector<UndoEntry>& stek);
+    // The step of the edit that runs: a backup that replaces the file opens
+    // it (keeping the redo list aside), the result's arrival over the working
+    // copy confirms it, and a failure or a cancel takes it back, leaving the
+    // undo and redo lists and the modified state as they were.
+    struct OtvorenKorak {
+        size_t undo_pre = 0;
+        std::vector<UndoEntry> redo;
+        bool modified = false;
+    };
+    std::optional<OtvorenKorak> _otvoreni_korak;
+    void _potvrdi_korak();
+    void _povuci_korak();
     UndoEntry _primeni_stavku(const UndoEntry& stavka);
     void on_undo(wxCommandEvent& event);
     void on_redo(wxCommandEvent& event);
@@ -373,9 +396,18 @@ public:
     // The effect runner: filters the selection (or the whole file) with
     // `af_filter` in one pass and puts the result in place of the working
     // copy. `undo_opis` absent: the title without its "…". After an analysis
-    // pass (`posle_analize`) the start tone has sounded already.
+    // pass (`posle_analize`) the start tone has sounded already. A loudness
+    // command passes `provera`: its result is measured before it replaces the
+    // working copy, made again with a plain gain where loudnorm missed, and
+    // refused when the target cannot be reached.
     void _fx(const std::string& title, const std::string& af_filter, const std::string& status_msg,
-             std::optional<std::string> undo_opis = std::nullopt, bool posle_analize = false);
+             std::optional<std::string> undo_opis = std::nullopt, bool posle_analize = false,
+             std::optional<audio::LoudnessCheck> provera = std::nullopt);
+    // The chain of a loudness command: the pass, its measurement, a gain
+    // pass where loudnorm missed and its measurement (audio/effect_commands.cpp).
+    void _proveri_glasnocu(std::vector<std::string> args, audio::LoudnessCheck provera, const std::string& src,
+                           const std::string& result, double in, double out, double dur, bool video,
+                           const std::vector<std::string>& encoder, const std::string& status_msg);
     void on_auto_fix(wxCommandEvent& event);
     void on_normalize(wxCommandEvent& event);
     void on_denoise(wxCommandEvent& event);

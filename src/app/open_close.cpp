@@ -81,7 +81,7 @@ void MainFrame::on_open(wxCommandEvent&) {
     auto izaberi = [this] {
         std::string filter =
             t("Svi medija fajlovi") + "|" +
-            any_case("*.mp4;*.mkv;*.avi;*.mov;*.flv;*.webm;*.vob;*.mp3;*.wav;*.ogg;*.aac;*.flac;*.m4a;*.wmv;*.ts") +
+            any_case("*.mp4;*.mkv;*.avi;*.mov;*.flv;*.webm;*.vob;*.mp3;*.wav;*.ogg;*.aac;*.flac;*.m4a;*.wmv;*.ts;*.oga;*.opus;*.aiff;*.wma") +
             "|" + t("Svi fajlovi") + "|*.*";
         wxFileDialog dlg(this, wxs(t("Otvori fajl")), wxEmptyString, wxEmptyString, wxs(filter),
                          wxFD_OPEN | wxFD_FILE_MUST_EXIST);
@@ -139,7 +139,7 @@ void MainFrame::_load(const std::string& path) {
     _otvaranje = o;
     _obrada_u_toku = true;
     _progress_done();
-    lbl_progress->SetLabel(wxs(t("Otvaranje datoteke…")));
+    _faza(t("Otvaranje datoteke…"));
     std::thread([o, owner = alive_token(), test_korak = _otvaranje_korak_za_test, this] {
         std::thread probe([o] {
             auto d = ffprobe_duration(o->path);
@@ -238,6 +238,7 @@ void MainFrame::_zavrsi_otvaranje(const std::shared_ptr<Otvaranje>& o) {
     _play_start_time.reset();
     _play_start_pos = 0.0;
     _play_timer.Stop();
+    _potvrdi_korak();
     _ocisti_undo_stek(_undo_stek);
     _ocisti_undo_stek(_redo_stek);
     _undo_stek.clear();

@@ -199,7 +199,7 @@ void MainFrame::_sacuvaj_u_pozadini(const std::string& dest, std::function<void(
     _cuvanje = c;
     _obrada_u_toku = true;
     _progress_done();
-    lbl_progress->SetLabel(wxs(t("Čuvanje datoteke…")));
+    _faza(t("Čuvanje datoteke…"));
     std::thread([c, owner = alive_token(), test_korak = _cuvanje_korak_za_test, this] {
         platform::CopyWays ways;
         ways.step = [c, owner, test_korak, this](std::uint64_t copied, std::uint64_t total) {
@@ -261,7 +261,7 @@ void MainFrame::_do_cut(const std::string& dest) {
     const std::string tmp = free_export_temp(dest);
     _zaustavi_pregled();
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Sečenje u toku…")));
+    _faza(t("Sečenje u toku…"));
     _napravi_backup(t("Sečenje"));
     const auto codec = _kodek_za_ext(lower_ext(editing::path_ext(dest)), src, false);
     gauge->Pulse();
@@ -272,18 +272,23 @@ void MainFrame::_do_cut(const std::string& dest) {
             if (rc != 0) {
                 // Our partial output must not stay in the user's folder.
                 platform::remove_quietly(tmp);
-                if (gen == _generacija) _ffmpeg_error(err);
+                if (gen != _generacija) return;
+                _povuci_korak();
+                _ffmpeg_error(err);
                 return;
             }
             if (std::rename(tmp.c_str(), dest.c_str()) != 0) {
                 std::string why = platform::errno_text(errno);
                 platform::remove_quietly(tmp);
-                if (gen == _generacija) _status(fmt(t("Greška: {0}"), why), true, "greska");
+                if (gen != _generacija) return;
+                _povuci_korak();
+                _status(fmt(t("Greška: {0}"), why), true, "greska");
                 return;
             }
             // The file the user asked for is written either way; the state
             // below belongs to the document the export started from.
             if (gen != _generacija) return;
+            _potvrdi_korak();
             marker_in.reset();
             marker_out.reset();
             _prikazi_markere();

@@ -11,6 +11,7 @@
 #include "app/wx_text.hpp"
 #include "audio/effect_recipes.hpp"
 #include "editing/cut_recipes.hpp"
+#include "editing/job_chain.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/encoding.hpp"
@@ -42,7 +43,8 @@ std::optional<int> probe_channels(const std::string& path) {
 }  // namespace
 
 void MainFrame::_fx(const std::string& title, const std::string& af_filter, const std::string& status_msg,
-                    std::optional<std::string> undo_opis, bool posle_analize) {
+                    std::optional<std::string> undo_opis, bool posle_analize,
+                    std::optional<audio::LoudnessCheck> provera) {
     _log_ui("_fx pozvan: " + title);
     if (_odbij_ako_radi()) return;
     if (!_check_markers_ili_sve()) return;
@@ -60,10 +62,17 @@ void MainFrame::_fx(const std::string& title, const std::string& af_filter, cons
     _napravi_backup(undo_opis ? *undo_opis : audio::strip_ellipsis(title));
     if (!posle_analize) _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Obrada u toku…")));
+    _faza(posle_analize ? title : t("Obrada u toku…"));
 
     const std::string graph = audio::fx_filter_graph(in, out, dur, af_filter);
-    auto args = audio::fx_args(src, graph, is_video_container_ext(ext), audio::fx_encoder_args(ext), result);
+    const bool video = is_video_container_ext(ext);
+    const auto encoder = audio::fx_encoder_args(ext);
+    auto args = audio::fx_args(src, graph, video, encoder, result);
+    const std::optional<double> length = dur > 0 ? std::optional<double>(dur) : std::nullopt;
+    if (provera) {
+        _proveri_glasnocu(std::move(args), *provera, src, result, in, out, dur, video, encoder, status_msg);
+        return;
+    }
     _obrada_u_toku = true;
     const auto gen = _generacija;
     run_ffmpeg(
@@ -75,8 +84,85 @@ void MainFrame::_fx(const std::string& title, const std::string& af_filter, cons
             _ton(1000, 200);
             _status(status_msg);
         },
-        [this](const std::string& line) { _log_ui(line); }, dur > 0 ? std::optional<double>(dur) : std::nullopt,
+        [this](const std::string& line) { _log_ui(line); }, length,
         [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
+}
+
+void MainFrame::_proveri_glasnocu(std::vector<std::string> args, audio::LoudnessCheck provera,
+                                   const std::string& src, const std::string& result, double in, double out,
+                                   double dur, bool video, const std::vector<std::string>& encoder,
+                                   const std::string& status_msg) {
+    using Kind = audio::LoudnessPlan::Kind;
+    const std::optional<double> length = dur > 0 ? std::optional<double>(dur) : std::nullopt;
+    const std::optional<double> stretch = out > in ? std::optional<double>(out - in) : std::nullopt;
+    auto plan = std::make_shared<audio::LoudnessPlan>();
+    auto nedostignut = [](std::optional<double> moguce) {
+        return moguce ? fmt(t("Cilj od -16 LUFS nije dostignut (bez izobličenja najviše {0} LUFS). Snimak nije "
+                              "promenjen."),
+                            audio::loudness_text(*moguce))
+                      : t("Cilj od -16 LUFS nije dostignut. Snimak nije promenjen.");
+    };
+    auto izmeri = [this, result, in, out](editing::Args& a) {
+        _faza(t("Provera glasnoće…"));
+        a = audio::normalize_analysis_args(result, in, out);
+    };
+    editing::Chain lanac;
+    lanac.steps.push_back({std::move(args), {}, length});
+    // The result is measured over the stretch it filtered.
+    lanac.steps.push_back({{},
+                           [izmeri](const std::string&, editing::Args& a, std::string&) {
+                               izmeri(a);
+                               return true;
+                           },
+                           stretch});
+    lanac.steps.push_back(
+        {{},
+         [this, plan, provera, src, result, in, out, dur, video, encoder, nedostignut](
+             const std::string& err, editing::Args& a, std::string& why) {
+             const auto izmereno = audio::measured_loudness(err);
+             if (izmereno)
+                 _log_ui("  " + fmt(t("Glasnoća rezultata: {0} LUFS"), audio::loudness_text(*izmereno)));
+             *plan = audio::loudness_plan(izmereno, provera.source);
+             if (plan->kind == Kind::Reached) return true;
+             if (plan->kind == Kind::Unreachable) {
+                 why = nedostignut(plan->reachable);
+                 return false;
+             }
+             _log_ui("  " + fmt(t("Normalizacija nije pogodila cilj: primenjujem pojačanje od {0} dB"),
+                                audio::loudness_text(plan->gain_db)));
+             _faza(t("Pojačavanje…"));
+             a = audio::fx_args(src, audio::fx_filter_graph(in, out, dur, audio::gain_chain(provera, *plan)),
+                                video, encoder, result);
+             return true;
+         },
+         length});
+    // The gain's result is measured as well: only a result within the
+    // tolerance is said to be done.
+    lanac.steps.push_back({{},
+                           [plan, izmeri](const std::string&, editing::Args& a, std::string&) {
+                               if (plan->kind == Kind::Gain) izmeri(a);
+                               return true;
+                           },
+                           stretch});
+    lanac.steps.push_back({{},
+                           [this, plan, nedostignut](const std::string& err, editing::Args&, std::string& why) {
+                               if (plan->kind != Kind::Gain) return true;
+                               const auto izmereno = audio::measured_loudness(err);
+                               if (izmereno)
+                                   _log_ui("  " + fmt(t("Glasnoća rezultata: {0} LUFS"),
+                                                      audio::loudness_text(*izmereno)));
+                               if (audio::loudness_reached(izmereno)) return true;
+                               why = nedostignut(izmereno);
+                               return false;
+                           },
+                           std::nullopt});
+    lanac.result = result;
+    lanac.done = [this, status_msg](const std::string&) {
+        modified = true;
+        _ton(1000, 200);
+        _status(status_msg);
+    };
+    _pokreni_lanac(std::move(lanac));
 }
 
 void MainFrame::on_boost(wxCommandEvent&) {
@@ -176,7 +262,7 @@ void MainFrame::on_auto_fix(wxCommandEvent&) {
         return;
     }
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Analiza audio…")));
+    _faza(t("Analiza audio…"), true);
     // The analysis holds the working copy as the filter pass after it does.
     _obrada_u_toku = true;
     const auto gen = _generacija;
@@ -218,12 +304,17 @@ void MainFrame::on_auto_fix(wxCommandEvent&) {
             }
             _log_ui(ODLUKA + odluka);
             const auto rate = audio::input_sample_rate(err);
-            auto primeni = [this](const std::string& chain) {
+            auto primeni = [this, rate](const std::string& chain, const std::string& pre,
+                                        const std::optional<audio::LoudnormValues>& values) {
+                audio::LoudnessCheck provera;
+                provera.pre = pre;
+                provera.source = values;
+                provera.rate = rate;
                 _fx(t("Automatska korekcija…"), chain, t("Automatska obrada završena. Izmene primenjene."),
-                    t("Automatska korekcija"), true);
+                    t("Automatska korekcija"), true, provera);
             };
             if (plan.filters.empty()) {
-                primeni(audio::keep_sample_rate(plan.chain, rate));
+                primeni(audio::keep_sample_rate(plan.chain, rate), "", plan.values);
                 return;
             }
             // The row's filters change the loudness: measure what they give,
@@ -239,11 +330,17 @@ void MainFrame::on_auto_fix(wxCommandEvent&) {
                         _ffmpeg_error(err2);
                         return;
                     }
-                    primeni(audio::keep_sample_rate(audio::auto_fix_chain(filters, err2), rate));
+                    std::optional<audio::LoudnormValues> values;
+                    audio::normalize_chain(err2, &values);
+                    primeni(audio::keep_sample_rate(audio::auto_fix_chain(filters, err2), rate), filters, values);
                 },
-                [this](const std::string& line) { _log_ui(line); }, std::nullopt, {}, alive_token());
+                [this](const std::string& line) { _log_ui(line); },
+                end > start ? std::optional<double>(end - start) : std::nullopt,
+                [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
         },
-        [this](const std::string& line) { _log_ui(line); }, std::nullopt, {}, alive_token());
+        [this](const std::string& line) { _log_ui(line); },
+        end > start ? std::optional<double>(end - start) : std::nullopt,
+        [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
 }
 
 void MainFrame::on_normalize(wxCommandEvent&) {
@@ -259,7 +356,8 @@ void MainFrame::on_normalize(wxCommandEvent&) {
     const double end = marker_out ? *marker_out : duration.value_or(0.0);
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Analiza glasnoće…")));
+    // The analysis reads the whole stretch: its phase answers the key.
+    _faza(t("Analiza glasnoće…"), true);
     _obrada_u_toku = true;
     const auto gen = _generacija;
     run_ffmpeg(
@@ -269,11 +367,16 @@ void MainFrame::on_normalize(wxCommandEvent&) {
             if (gen != _generacija) return;
             // A failed analysis leaves one-pass loudnorm.
             std::optional<audio::LoudnormValues> values;
-            const std::string chain =
-                audio::keep_sample_rate(audio::normalize_chain(err, &values), audio::input_sample_rate(err));
+            const auto rate = audio::input_sample_rate(err);
+            const std::string chain = audio::keep_sample_rate(audio::normalize_chain(err, &values), rate);
             if (values) _log_ui("  " + fmt(t("Izmerena glasnoća: {0} LUFS (cilj: -16 LUFS)"), values->input_i));
+            audio::LoudnessCheck provera;
+            provera.source = values;
+            provera.rate = rate;
             _fx(t("Normalizacija…"), chain, t("Normalizacija završena. Izmene primenjene."), t("Normalizacija"),
-                true);
+                true, provera);
         },
-        [this](const std::string& line) { _log_ui(line); }, std::nullopt, {}, alive_token());
+        [this](const std::string& line) { _log_ui(line); },
+        end > start ? std::optional<double>(end - start) : std::nullopt,
+        [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
 }

@@ -1,5 +1,6 @@
 #include "audio/effect_recipes.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -55,7 +56,11 @@ Args fx_encoder_args(const std::string& ext) {
     if (ext == ".mp3") return {"-c:a", "libmp3lame", "-q:a", "2"};
     if (ext == ".wav") return {"-c:a", "pcm_s16le"};
     if (ext == ".flac") return {"-c:a", "flac"};
-    if (ext == ".ogg") return {"-c:a", "libvorbis", "-q:a", "4"};
+    if (ext == ".ogg" || ext == ".oga") return {"-c:a", "libvorbis", "-q:a", "4"};
+    // Ogg Opus takes Opus alone, AIFF big-endian PCM, ASF WMA.
+    if (ext == ".opus") return {"-c:a", "libopus", "-b:a", "160k"};
+    if (ext == ".aiff") return {"-c:a", "pcm_s16be"};
+    if (ext == ".wma") return {"-c:a", "wmav2", "-b:a", "192k"};
     return {"-c:a", "aac", "-b:a", "256k"};
 }
 
@@ -240,6 +245,49 @@ std::string keep_sample_rate(const std::string& chain, std::optional<int> rate) 
     return chain + ",aformat=sample_rates=" + std::to_string(*rate);
 }
 
+// ---- the check of a loudness command's result ------------------------------
+
+std::optional<double> measured_loudness(const std::string& err) {
+    auto block = loudnorm_json_block(err);
+    if (!block) return std::nullopt;
+    auto v = parse_loudnorm_json(*block);
+    if (!v) return std::nullopt;
+    return loudness_number(v->input_i);
+}
+
+bool loudness_reached(std::optional<double> i) {
+    return i && std::isfinite(*i) && std::fabs(*i - LOUDNESS_TARGET) <= LOUDNESS_TOLERANCE;
+}
+
+LoudnessPlan loudness_plan(std::optional<double> result_i, const std::optional<LoudnormValues>& source) {
+    LoudnessPlan p;
+    if (loudness_reached(result_i)) {
+        p.kind = LoudnessPlan::Kind::Reached;
+        return p;
+    }
+    if (!source) return p;
+    auto i = plain_number(source->input_i);
+    auto tp = plain_number(source->input_tp);
+    if (!i || !tp) return p;  // silence ("-inf") has no gain to reach anything
+    const double gain = std::min(LOUDNESS_TARGET - *i, LOUDNESS_PEAK_CEILING + LOUDNESS_MAX_LIMITING - *tp);
+    p.reachable = *i + gain;
+    if (!loudness_reached(p.reachable)) return p;
+    p.kind = LoudnessPlan::Kind::Gain;
+    p.gain_db = gain;
+    p.limiter = *tp + gain > LOUDNESS_PEAK_CEILING;
+    return p;
+}
+
+std::string gain_filter(double db) { return "volume=" + fixed(db, 2) + "dB"; }
+
+std::string loudness_text(double i) { return fixed(i, 1); }
+
+std::string gain_chain(const LoudnessCheck& c, const LoudnessPlan& plan) {
+    std::string g = gain_filter(plan.gain_db);
+    if (plan.limiter) g += std::string(",") + LOUDNESS_LIMITER;
+    return keep_sample_rate(c.pre.empty() ? g : c.pre + "," + g, c.rate);
+}
+
 // ---- speed change ------------------------------------------------------------
 
 SpeedParts speed_parts(double in, double out, double duration) {
@@ -254,15 +302,19 @@ std::string atempo_filter(double factor) { return "atempo=" + num_text(factor); 
 std::string speed_pts(double factor) { return fixed(1.0 / factor, 6) + "*PTS"; }
 
 bool speed_is_audio(const std::string& ext) {
-    return ext == ".aac" || ext == ".m4a" || ext == ".mp3" || ext == ".ogg" || ext == ".wav" || ext == ".flac";
+    return ext == ".aac" || ext == ".m4a" || ext == ".mp3" || ext == ".ogg" || ext == ".wav" || ext == ".flac" ||
+           ext == ".oga" || ext == ".opus" || ext == ".aiff" || ext == ".wma";
 }
 
 Args speed_segment_codec(const std::string& ext) {
+    // WebM takes VP9 and Vorbis, never H.264 or AAC.
+    if (ext == ".webm") return {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1", "-c:a", "libvorbis", "-q:a", "4"};
     if (!speed_is_audio(ext)) return {"-c:v", "libx264", "-preset", "fast", "-crf", "18", "-c:a", "aac", "-b:a", "256k"};
     return fx_encoder_args(ext);
 }
 
 Args speed_join_codec(const std::string& ext) {
+    if (ext == ".webm") return {"-c:v", "copy", "-c:a", "libvorbis", "-q:a", "4"};
     if (!speed_is_audio(ext)) return {"-c:v", "copy", "-c:a", "aac", "-b:a", "256k"};
     return fx_encoder_args(ext);
 }

@@ -135,6 +135,66 @@ std::string normalize_chain(const std::string& err, std::optional<LoudnormValues
 std::optional<int> input_sample_rate(const std::string& err);
 std::string keep_sample_rate(const std::string& chain, std::optional<int> rate);
 
+// ---- the check of a loudness command's result ------------------------------
+
+// loudnorm's target and what a result may miss it by.
+inline constexpr double LOUDNESS_TARGET = -16.0;
+inline constexpr double LOUDNESS_TOLERANCE = 1.0;
+// The highest true peak a gain may lead to (loudnorm's own TP), and how far
+// a limiter may hold peaks down beyond it: speech has peaks far above its
+// loudness, and a few dB of limiting keep them whole and unclipped.
+inline constexpr double LOUDNESS_PEAK_CEILING = -1.5;
+inline constexpr double LOUDNESS_MAX_LIMITING = 6.0;
+// The limiter at the ceiling (10^(-1.5/20) as alimiter's linear level), its
+// delay compensated so that the stretch stays in place.
+inline constexpr const char* LOUDNESS_LIMITER = "alimiter=limit=0.841:attack=5:release=50:level=disabled:latency=1";
+
+// The integrated loudness that an analysis printed ("input_i" of the first
+// block); "-inf" for silence; nothing when there is no number.
+std::optional<double> measured_loudness(const std::string& err);
+
+// What follows the measurement of a result. loudnorm misses its target on
+// short input (under about 3 s it works in its dynamic mode and comes out
+// far quieter): the stretch is then made again from the source with the
+// gain that the source's measurement asks for. Peaks it would raise above
+// the ceiling go through the limiter; a gain that would need more than
+// LOUDNESS_MAX_LIMITING of it is cut down to that, and when what remains
+// cannot come within the tolerance the gain is not applied at all.
+struct LoudnessPlan {
+    enum class Kind {
+        Reached,      // the result is within the tolerance
+        Gain,         // make it again with `gain_db`
+        Unreachable,  // neither way reaches the target
+    } kind = Kind::Unreachable;
+    double gain_db = 0.0;
+    bool limiter = false;             // peaks go through LOUDNESS_LIMITER
+    std::optional<double> reachable;  // what the gain would reach
+};
+LoudnessPlan loudness_plan(std::optional<double> result_i, const std::optional<LoudnormValues>& source);
+
+// "volume=3.25dB" (two decimals).
+std::string gain_filter(double db);
+
+// Whether `i` is within the tolerance of the target.
+bool loudness_reached(std::optional<double> i);
+
+// "-18.3": a loudness for a message, one decimal.
+std::string loudness_text(double i);
+
+// What a loudness command's result is checked with: the stretch, the
+// filters that run before loudnorm (automatic repair's row, "" otherwise),
+// what the source measured going into loudnorm, and the rate to keep.
+struct LoudnessCheck {
+    double start = 0.0, end = 0.0;
+    std::string pre;
+    std::optional<LoudnormValues> source;
+    std::optional<int> rate;
+};
+
+// The gain pass's filters: the row's filters, the gain, the limiter when the
+// plan asks for it, the kept rate.
+std::string gain_chain(const LoudnessCheck& c, const LoudnessPlan& plan);
+
 // ---- speed change ------------------------------------------------------------
 
 // A selection that starts more than this after the start has a part before
@@ -153,7 +213,8 @@ std::string atempo_filter(double factor);
 std::string speed_pts(double factor);
 
 // The working copy counts as sound for the speed change when its lower-cased
-// extension is one of ".aac", ".m4a", ".mp3", ".ogg", ".wav", ".flac".
+// extension is one of ".aac", ".m4a", ".mp3", ".ogg", ".wav", ".flac", ".oga",
+// ".opus", ".aiff", ".wma" (any other file is probed).
 bool speed_is_audio(const std::string& ext);
 
 // Encoder of the sped-up piece (and, on video, of the part after when there

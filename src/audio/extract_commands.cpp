@@ -52,7 +52,7 @@ void MainFrame::on_extract_audio(wxCommandEvent&) {
     const double in = *marker_in, out = *marker_out;
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Izvlačenje zvuka…")));
+    _faza(t("Izvlačenje zvuka…"));
     run_ffmpeg(
         audio::extract_args(filepath, in, out, tmp),
         [this, dest, tmp](int rc, const std::string& err) {
@@ -118,7 +118,7 @@ void MainFrame::on_shrink(wxCommandEvent&) {
     const std::string tmp = audio::temp_beside(dest, taken);
     _zaustavi_pregled();
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Smanjivanje veličine…")));
+    _faza(t("Smanjivanje veličine…"));
     auto args = audio::shrink_args(filepath, in, out, video_kbps, step.crf, tmp);
     // A name without an extension tells FFmpeg no format: the one offered
     // for it is MP4.

@@ -34,7 +34,11 @@ Args extract_codec(const std::string& dest) {
     if (e == ".wav") return {"-vn", "-c:a", "pcm_s16le"};
     if (e == ".flac") return {"-vn", "-c:a", "flac"};
     if (e == ".aac" || e == ".m4a") return {"-vn", "-c:a", "aac", "-b:a", "192k"};
-    if (e == ".ogg") return {"-vn", "-c:a", "libvorbis", "-q:a", "4"};
+    if (e == ".ogg" || e == ".oga") return {"-vn", "-c:a", "libvorbis", "-q:a", "4"};
+    // Ogg Opus takes nothing but Opus.
+    if (e == ".opus") return {"-vn", "-c:a", "libopus", "-b:a", "160k"};
+    if (e == ".aiff" || e == ".aif") return {"-vn", "-c:a", "pcm_s16be"};
+    if (e == ".wma") return {"-vn", "-c:a", "wmav2", "-b:a", "192k"};
     return {"-vn", "-c:a", "libmp3lame", "-q:a", "2"};
 }
 
@@ -80,8 +84,11 @@ Args shrink_args(const std::string& src, double in, double out, std::optional<lo
                  const std::string& crf, const std::string& dest) {
     Args a{"-y", "-ss", num_text(in), "-i", src, "-t", duration_arg(in, out)};
     const std::string e = ext_of(dest);
-    if (e == ".mp3" || e == ".ogg" || e == ".aac" || e == ".m4a") {
-        const char* enc = e == ".mp3" ? "libmp3lame" : e == ".ogg" ? "libvorbis" : "aac";
+    if (e == ".mp3" || e == ".ogg" || e == ".oga" || e == ".opus" || e == ".aac" || e == ".m4a") {
+        const char* enc = e == ".mp3"                  ? "libmp3lame"
+                          : e == ".ogg" || e == ".oga" ? "libvorbis"
+                          : e == ".opus"               ? "libopus"
+                                                       : "aac";
         append(a, {"-vn", "-c:a", enc, "-b:a", "128k", dest});
         return a;
     }

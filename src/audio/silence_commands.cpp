@@ -90,11 +90,11 @@ void MainFrame::on_auto_trim(wxCommandEvent&) {
     _napravi_backup(t("Auto-trim tišine"));
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Analiza tišine…")));
+    _faza(t("Analiza tišine…"));
     const double dur = duration.value_or(0.0);
     const std::string src = filepath;
     const std::string ext = lower_ext(editing::path_ext(src));
-    const bool audio_file = is_audio_ext(ext);
+    const bool audio_file = _zvucni_fajl();
     const auto gen = _generacija;
     _obrada_u_toku = true;
     run_ffmpeg(
@@ -109,7 +109,7 @@ void MainFrame::on_auto_trim(wxCommandEvent&) {
                 _status(t("Nema tišine za uklanjanje na ivicama."));
                 return;
             }
-            lbl_progress->SetLabel(wxs(t("Uklanjam tišinu…")));
+            _faza(t("Uklanjam tišinu…"));
             const auto codec = audio_file ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, false);
             const std::string result = fresh(ext);
             editing::Chain c;
@@ -149,10 +149,10 @@ void MainFrame::on_dodaj_tisinu(wxCommandEvent&) {
     _napravi_backup(t("Dodavanje tišine"));
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Dodavanje tišine…")));
+    _faza(t("Dodavanje tišine…"));
     const std::string src = filepath;
     const std::string ext = lower_ext(editing::path_ext(src));
-    const bool audio_file = is_audio_ext(ext);
+    const bool audio_file = _zvucni_fajl();
     const auto gen = _generacija;
     _obrada_u_toku = true;
 
@@ -217,7 +217,7 @@ void MainFrame::on_ukloni_tisinu(wxCommandEvent&) {
     _zaustavi_pregled();
     const double dur = duration.value_or(0.0);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Analiza tišine…")));
+    _faza(t("Analiza tišine…"));
     _ton(880, 100);
     const std::string src = filepath;
     const std::string ext = lower_ext(editing::path_ext(src));
@@ -242,11 +242,11 @@ void MainFrame::on_ukloni_tisinu(wxCommandEvent&) {
                 return;
             }
             _napravi_backup(t("Uklanjanje tišine"));
-            lbl_progress->SetLabel(wxs(fmt(t("Uklanjanje tišine iz {0} delova…"), kept.size())));
+            _faza(fmt(t("Uklanjanje tišine iz {0} delova…"), kept.size()));
             const std::string result = fresh(ext);
             const double length = editing::ranges_length(kept);
             editing::Chain c;
-            if (is_video_container_ext(ext)) {
+            if (!_zvucni_fajl()) {
                 // Picture and sound in one pass, so they stay in step.
                 c.steps.push_back(
                     {editing::keep_ranges_args(src, kept, _kodek_za_ext(ext, src, false), result), {}, length});

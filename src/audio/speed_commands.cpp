@@ -92,7 +92,7 @@ void MainFrame::on_speed(wxCommandEvent&, double factor) {
     _napravi_backup(audio::strip_ellipsis(natpis));
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(natpis));
+    _faza(natpis);
 
     const std::string ext = lower_ext(editing::path_ext(filepath));
     if (audio::speed_is_audio(ext)) {

@@ -48,7 +48,7 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
     f._napravi_backup(kako.opis);
     f._ton(880, 100);
     f.gauge->SetValue(0);
-    f.lbl_progress->SetLabel(wxs(kako.napredak));
+    f._faza(kako.napredak);
 
     const double in = *f.marker_in, out = *f.marker_out;
     // What the copy takes of the pauses, so that a paste can move them.
@@ -57,7 +57,8 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
     const std::string src = f.filepath;
     const std::string clip = fresh(editing::path_ext(src));
     const std::string ext = lower_ext(editing::path_ext(src));
-    const auto codec = is_audio_ext(ext) ? editing::audio_copy_args(ext) : f._kodek_za_ext(ext, src, true);
+    const bool zvuk = f._zvucni_fajl();
+    const auto codec = zvuk ? editing::audio_copy_args(ext) : f._kodek_za_ext(ext, src, true);
     const auto gen = f._generacija;
     const bool iseci = kako.iseci;
     const std::string poruka = kako.poruka;
@@ -66,6 +67,7 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
     // The clip is ready: it goes on the clipboard, and a cut deletes what was copied.
     auto gotovo = [fp, gen, clip, iseci, poruka, in, out](double duzina) {
         MainFrame& f = *fp;
+        f._potvrdi_korak();
         if (!f._clipboard_tmp.empty() && f._clipboard_tmp != clip) platform::remove_quietly(f._clipboard_tmp);
         f._clipboard_tmp = clip;
         f._clipboard_trajanje = duzina;
@@ -100,6 +102,7 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
                 f._progress_done();
                 if (rc != 0) {
                     platform::remove_quietly(clip);
+                    f._povuci_korak();
                     f._ffmpeg_error(err);
                     return;
                 }
@@ -108,7 +111,7 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
             [fp](const std::string& line) { fp->_log_ui(line); }, out - in,
             [fp](double done, std::optional<double> total) { fp->_progress(done, total); }, fp->alive_token());
     };
-    if (is_audio_ext(ext)) {
+    if (zvuk) {
         jedan_prolaz();
         return;
     }
@@ -140,8 +143,11 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
                 "greska");
         return;
     }
-    const std::string vrsta_gosta = _tip_fajla(editing::path_ext(_clipboard_tmp));
-    const std::string vrsta_domacina = _tip_fajla(editing::path_ext(filepath));
+    const auto slika_gosta = has_picture(_clipboard_tmp);
+    const std::string vrsta_gosta =
+        slika_gosta ? (*slika_gosta ? "video" : "audio") : _tip_fajla(editing::path_ext(_clipboard_tmp));
+    const bool zvuk = _zvucni_fajl();
+    const std::string vrsta_domacina = zvuk ? "audio" : "video";
     if (vrsta_gosta != vrsta_domacina) {
         _status(fmt(t("Ne mogu zalepiti {0} na {1}."), vrsta_gosta, vrsta_domacina), true, "greska");
         return;
@@ -170,9 +176,9 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
                 return playback::pauses_after_insert(p, kod, d, unutra);
             });
     }
-    const auto codec = is_audio_ext(ext) ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, true);
+    const auto codec = zvuk ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, true);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Lepljenje segmenta…")));
+    _faza(t("Lepljenje segmenta…"));
     _log_ui(fmt(t("Lepim segment na poziciju {0}"), seconds_to_hms(pos)));
     std::optional<double> novo_trajanje;
     auto gotovo = [this, pos](std::optional<double> novo) {
@@ -185,7 +191,7 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
             },
             novo);
     };
-    if (is_audio_ext(ext)) {
+    if (zvuk) {
         // Sound: one stream-copy run reads the working copy and the clip once.
         std::vector<ConcatEntry> entries;
         if (plan.before) entries.push_back({src, std::nullopt, pos, std::nullopt});

@@ -34,6 +34,7 @@ bool MainFrame::_ugradi_rezultat(unsigned long generacija, int rc, const std::st
     if (!_kraj_obrade(generacija, result)) return false;
     if (rc != 0) {
         platform::remove_quietly(result);
+        _povuci_korak();
         _ffmpeg_error(err);
         return false;
     }
@@ -66,18 +67,24 @@ void MainFrame::_osvezi_trajanje(std::function<void()> posle, std::optional<doub
 void MainFrame::_pripremi_kvalitet() {
     if (filepath.empty()) return;
     const std::string e = lower_ext(editing::path_ext(filepath));
-    if (is_audio_ext(e) || e == ".webm" || e == ".avi" || e == ".vob") return;
-    std::thread([path = filepath] { crf_for_source(path); }).detach();
+    const bool crf = !(is_audio_ext(e) || e == ".webm" || e == ".avi" || e == ".vob");
+    // The kind of file the commands ask for is probed ahead as well.
+    std::thread([path = filepath, crf] {
+        has_picture(path);
+        if (crf) crf_for_source(path);
+    }).detach();
 }
 
 bool MainFrame::_zameni_radnu_kopiju(const std::string& result) {
     if (std::rename(result.c_str(), filepath.c_str()) == 0) {
+        _potvrdi_korak();
         _pripremi_kvalitet();
         _pauze_posle_promene();
         return true;
     }
     std::string err = platform::errno_text(errno);
     platform::remove_quietly(result);
+    _povuci_korak();
     _status(fmt(t("Greška pri zameni: {0}"), err), true, "greska");
     return false;
 }
@@ -146,6 +153,7 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
             s->c.fallback(why);
             return;
         }
+        if (s->zauzima) _povuci_korak();
         report();
         if (s->c.failed) s->c.failed();
     };
@@ -158,10 +166,12 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
         if (!s->c.result.empty()) {
             if (!_kraj_obrade(s->generacija)) return;
             if (zamena_greska) {
+                _povuci_korak();
                 _status(fmt(t("Greška pri zameni: {0}"), *zamena_greska), true, "greska");
                 if (s->c.failed) s->c.failed();
                 return;
             }
+            _potvrdi_korak();
             _pripremi_kvalitet();
             _pauze_posle_promene();
         } else if (s->generacija != _generacija) {

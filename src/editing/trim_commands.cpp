@@ -37,9 +37,10 @@ void MainFrame::on_trim(wxCommandEvent&) {
     const std::string src = filepath;
     const std::string ext = lower_ext(editing::path_ext(src));
     const std::string result = fresh(ext);
+    const bool zvuk = _zvucni_fajl();
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxString::FromUTF8("Trim…"));  // the same in every language
+    _faza("Trim…");  // the same in every language
     _obrada_u_toku = true;
     const auto gen = _generacija;
     auto gotovo = [this](double novo_trajanje) {
@@ -55,8 +56,8 @@ void MainFrame::on_trim(wxCommandEvent&) {
         _ton(1000, 200);
         _status(t("Trim završen. Izmene primenjene."));
     };
-    auto jedan_prolaz = [this, gen, src, ext, in, out, result, gotovo]() {
-        const auto codec = is_audio_ext(ext) ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, false);
+    auto jedan_prolaz = [this, gen, src, ext, in, out, result, gotovo, zvuk]() {
+        const auto codec = zvuk ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, false);
         run_ffmpeg(
             editing::trim_args(src, in, out, codec, result),
             [this, gen, result, in, out, gotovo](int rc, const std::string& err) {
@@ -66,7 +67,7 @@ void MainFrame::on_trim(wxCommandEvent&) {
             [this](const std::string& line) { _log_ui(line); }, out - in,
             [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
     };
-    if (is_audio_ext(ext)) {
+    if (zvuk) {
         jedan_prolaz();
         return;
     }
@@ -85,11 +86,13 @@ void MainFrame::on_delete_seg(wxCommandEvent&) {
 void MainFrame::_obrisi_segment_interno() {
     if (!ffmpeg_path()) {
         _obrada_u_toku = false;
+        _povuci_korak();
         _status(t("FFmpeg nije pronađen."));
         return;
     }
     if (!marker_in || !marker_out || *marker_out <= *marker_in) {
         _obrada_u_toku = false;
+        _povuci_korak();
         _status(t("Markeri nisu ispravni."));
         return;
     }
@@ -108,7 +111,7 @@ void MainFrame::_obrisi_segment_interno() {
         return playback::pauses_after_delete(p, in, b);
     });
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Brisanje isečenog dela…")));
+    _faza(t("Brisanje isečenog dela…"));
     _obrada_u_toku = true;
 
     const std::string src = filepath;
@@ -121,7 +124,7 @@ void MainFrame::_obrisi_segment_interno() {
     const auto ranges = editing::kept_ranges(in, out, dur, plan);
     const double novo_trajanje = editing::ranges_length(ranges);
 
-    if (!is_audio_ext(ext)) {
+    if (!_zvucni_fajl()) {
         auto jedan_prolaz = [this, gen, src, ranges, ext, result, novo_trajanje, log, progress]() {
             run_ffmpeg(
                 editing::keep_ranges_args(src, ranges, _kodek_za_ext(ext, src, false), result),

@@ -45,9 +45,42 @@ void MainFrame::_napravi_backup(const std::string& opis, bool menja_fajl) {
     e.oznake = oznake;
     e.duration = duration;
     e.opis = opis;
+    if (menja_fajl) {
+        // The redo list waits for the result: a failed edit gives it back.
+        _potvrdi_korak();
+        _otvoreni_korak = OtvorenKorak{_undo_stek.size(), std::move(_redo_stek), modified};
+        _redo_stek.clear();
+    } else if (_otvoreni_korak) {
+        // A marker set while the edit runs is newer than the redo list.
+        _ocisti_undo_stek(_otvoreni_korak->redo);
+    }
     _undo_stek.push_back(std::move(e));
     _ocisti_undo_stek(_redo_stek);
     platform::post_to_gui(alive_token(), [this] { _osvezi_undo_meni(); });
+}
+
+void MainFrame::_potvrdi_korak() {
+    if (!_otvoreni_korak) return;
+    auto redo = std::move(_otvoreni_korak->redo);
+    _otvoreni_korak.reset();
+    _ocisti_undo_stek(redo);
+}
+
+void MainFrame::_povuci_korak() {
+    if (!_otvoreni_korak) return;
+    OtvorenKorak k = std::move(*_otvoreni_korak);
+    _otvoreni_korak.reset();
+    // Only the step this edit pushed goes (marker steps taken while it ran
+    // stay); the working copy was never replaced, so its backup is a spare link.
+    if (k.undo_pre < _undo_stek.size()) {
+        const auto it = _undo_stek.begin() + static_cast<std::ptrdiff_t>(k.undo_pre);
+        if (!it->fajl.empty()) platform::remove_quietly(it->fajl);
+        _undo_stek.erase(it);
+    }
+    _ocisti_undo_stek(_redo_stek);
+    _redo_stek = std::move(k.redo);
+    modified = k.modified;
+    _osvezi_undo_meni();
 }
 
 void MainFrame::_ocisti_undo_stek(std::vector<UndoEntry>& stek) {
@@ -102,6 +135,7 @@ static void undo_redo(MainFrame& f, Smer smer) {
     if (f._odbij_ako_radi()) return;
     auto& izvor = undo ? f._undo_stek : f._redo_stek;
     auto& cilj = undo ? f._redo_stek : f._undo_stek;
+    f._potvrdi_korak();
     if (izvor.empty()) {
         f._status(undo ? t("Nema čega da se poništi.") : t("Nema čega da se vrati."), true, "greska");
         return;

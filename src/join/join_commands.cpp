@@ -93,8 +93,11 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
         _status(fmt(t("Fajl ne postoji: {0}"), gost), true, "greska");
         return;
     }
-    const std::string vrsta_gosta = _tip_fajla(lower_ext(editing::path_ext(gost)));
-    const std::string vrsta_domacina = _tip_fajla(lower_ext(editing::path_ext(filepath)));
+    const auto slika_gosta = has_picture(gost);
+    const std::string vrsta_gosta =
+        slika_gosta ? (*slika_gosta ? "video" : "audio") : _tip_fajla(lower_ext(editing::path_ext(gost)));
+    const bool zvuk = _zvucni_fajl();
+    const std::string vrsta_domacina = zvuk ? "audio" : "video";
     if (vrsta_gosta != vrsta_domacina) {
         _status(fmt(t("Ne mogu spojiti {0} na {1}. Lepljenje audio na video (ili obrnuto) nije dozvoljeno."),
                     vrsta_gosta, vrsta_domacina),
@@ -121,7 +124,7 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
     _napravi_backup(t("Spajanje"));
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Spajanje u toku…")));
+    _faza(t("Spajanje u toku…"));
     _obrada_u_toku = true;
 
     // The formats of host and guest, and the video encoder's quality, are
@@ -131,17 +134,17 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
     const auto gen = _generacija;
     const double p = *pos;
     const std::optional<double> dur = duration;
-    std::thread([this, owner = alive_token(), src, gost, ext, gen, p, dur] {
+    std::thread([this, owner = alive_token(), src, gost, ext, gen, p, dur, zvuk] {
         auto hg = std::make_shared<HostGuest>();
         hg->host = probe_facts(src);
         hg->guest = probe_facts(gost);
-        hg->codec = is_audio_ext(ext) ? editing::audio_copy_args(ext) : kodek_za_ext(ext, crf_for_source(src), false);
-        platform::post_to_gui(owner, [this, hg, src, gost, ext, gen, p, dur] {
+        hg->codec = zvuk ? editing::audio_copy_args(ext) : kodek_za_ext(ext, crf_for_source(src), false);
+        platform::post_to_gui(owner, [this, hg, src, gost, ext, gen, p, dur, zvuk] {
             if (gen != _generacija) {
                 _obrada_u_toku = false;
                 return;
             }
-            const bool audio_host = is_audio_ext(ext);
+            const bool audio_host = zvuk;
             const std::string g = fresh(ext), a = fresh(ext), b = fresh(ext), list = fresh(".txt"), r = fresh(ext);
             const auto plan = join::join_plan(p, dur);
             // A guest in the host's format is copied as it is; any other is
@@ -223,7 +226,7 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
     const std::string privremeni = join::join_temp_output(izlaz);
     _zaustavi_pregled();
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(fmt(t("Spajanje {0} datoteka…"), broj)));
+    _faza(fmt(t("Spajanje {0} datoteka…"), broj));
     _ton(880, 100);
     // The user hears what will be joined, in which order, before it is built.
     _status(fmt(t("Spajam redom: {0}"), join::join_order_text(ulazi)), false);

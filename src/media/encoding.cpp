@@ -39,7 +39,8 @@ std::string trim(const std::string& s) {
 }  // namespace
 
 bool is_audio_ext(const std::string& ext) {
-    static constexpr std::array<std::string_view, 6> AUDIO{".mp3", ".wav", ".flac", ".ogg", ".aac", ".m4a"};
+    static constexpr std::array<std::string_view, 10> AUDIO{".mp3", ".wav", ".flac", ".ogg", ".aac",
+                                                            ".m4a", ".oga", ".opus", ".aiff", ".wma"};
     return in_set(AUDIO, ext);
 }
 
@@ -50,19 +51,23 @@ bool is_video_container_ext(const std::string& ext) {
 }
 
 std::string tip_fajla(const std::string& ext) {
-    static constexpr std::array<std::string_view, 7> AUDIO{".aac", ".m4a", ".mp3", ".ogg", ".wav", ".wma", ".flac"};
+    static constexpr std::array<std::string_view, 10> AUDIO{".aac", ".m4a", ".mp3",  ".ogg",  ".wav",
+                                                            ".wma", ".flac", ".oga", ".opus", ".aiff"};
     return in_set(AUDIO, ext) ? "audio" : "video";
 }
 
 std::vector<std::string> kodek_za_ext(const std::string& ext, const std::string& crf, bool stream_copy) {
     std::string e = lower_ext(ext);
-    bool audio_row = e == ".mp3" || e == ".wav" || e == ".flac" || e == ".ogg" || e == ".aac" || e == ".m4a";
-    if (audio_row && stream_copy) return {"-vn", "-c:a", "copy"};
+    if (is_audio_ext(e) && stream_copy) return {"-vn", "-c:a", "copy"};
     if (e == ".mp3") return {"-vn", "-c:a", "libmp3lame", "-q:a", "2"};
     if (e == ".wav") return {"-vn", "-c:a", "pcm_s16le"};
     if (e == ".flac") return {"-vn", "-c:a", "flac"};
-    if (e == ".ogg") return {"-vn", "-c:a", "libvorbis", "-q:a", "4"};
+    if (e == ".ogg" || e == ".oga") return {"-vn", "-c:a", "libvorbis", "-q:a", "4"};
     if (e == ".aac" || e == ".m4a") return {"-vn", "-c:a", "aac", "-b:a", "256k"};
+    // Ogg Opus takes Opus alone, AIFF big-endian PCM, ASF WMA.
+    if (e == ".opus") return {"-vn", "-c:a", "libopus", "-b:a", "160k"};
+    if (e == ".aiff") return {"-vn", "-c:a", "pcm_s16be"};
+    if (e == ".wma") return {"-vn", "-c:a", "wmav2", "-b:a", "192k"};
     if (e == ".webm") return {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-c:a", "libvorbis"};
     if (e == ".avi") return {"-c:v", "libxvid", "-q:v", "4", "-c:a", "libmp3lame", "-q:a", "2"};
     if (e == ".vob") return {"-c:v", "mpeg2video", "-q:v", "3", "-c:a", "ac3", "-b:a", "192k"};
@@ -140,6 +145,51 @@ std::string crf_for_source(const std::string& src) {
         g_crf[*before] = crf;
     }
     return crf;
+}
+
+std::optional<bool> picture_in_probe(const std::string& out) {
+    bool any = false, picture = false;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        std::string line = trim(out.substr(at, end - at));
+        at = end + 1;
+        if (line.empty()) continue;
+        any = true;
+        // A cover picture ("video,1") is no picture to edit.
+        if (line.rfind("video,", 0) == 0 && line.substr(6) != "1") picture = true;
+    }
+    if (!any) return std::nullopt;
+    return picture;
+}
+
+namespace {
+std::mutex g_kind_mutex;
+std::map<FileKey, bool> g_kind;
+}  // namespace
+
+std::optional<bool> has_picture(const std::string& src) {
+    auto before = key_of(src);
+    if (!before) return std::nullopt;
+    {
+        std::lock_guard lock(g_kind_mutex);
+        if (auto it = g_kind.find(*before); it != g_kind.end()) return it->second;
+    }
+    auto probe = ffprobe_path();
+    if (!probe) return std::nullopt;
+    auto r = platform::run_capture({*probe, "-v", "error", "-show_entries",
+                                    "stream=codec_type:stream_disposition=attached_pic", "-of", "csv=p=0",
+                                    path_arg(src)},
+                                   std::chrono::seconds(15));
+    if (!r.started || r.timed_out || r.exit_code != 0) return std::nullopt;
+    auto picture = picture_in_probe(r.out);
+    if (picture && key_of(src) == before) {
+        std::lock_guard lock(g_kind_mutex);
+        if (g_kind.size() > 64) g_kind.clear();
+        g_kind[*before] = *picture;
+    }
+    return picture;
 }
 
 bool crf_known(const std::string& src) {

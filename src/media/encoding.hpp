@@ -8,14 +8,16 @@
 // ".mp3" → ".mp3", ".MP3" → ".mp3" (ASCII letters only).
 std::string lower_ext(const std::string& ext);
 
-// The six audio extensions ".mp3", ".wav", ".flac", ".ogg", ".aac", ".m4a"
-// (any letter case): stream copy, and refusal of video-only commands.
+// The sound extensions ".mp3", ".wav", ".flac", ".ogg", ".aac", ".m4a",
+// ".oga", ".opus", ".aiff", ".wma" (any letter case): stream copy, and the
+// kind of a file that cannot be probed.
 bool is_audio_ext(const std::string& ext);
 // The nine video containers ".ts", ".avi", ".flv", ".mkv", ".mov", ".mp4",
 // ".vob", ".wmv", ".webm" (any letter case).
 bool is_video_container_ext(const std::string& ext);
-// "audio" for ".aac", ".m4a", ".mp3", ".ogg", ".wav", ".wma", ".flac" (any
-// letter case), "video" for everything else, no extension included.
+// "audio" for ".aac", ".m4a", ".mp3", ".ogg", ".wav", ".wma", ".flac", ".oga",
+// ".opus", ".aiff" (any letter case), "video" for everything else, no
+// extension included.
 std::string tip_fajla(const std::string& ext);
 
 // The encoder arguments for `ext` (with its dot). `crf` is used only by the
@@ -34,3 +36,11 @@ std::optional<std::string> crf_for_bitrate(const std::string& probed);
 std::string crf_for_source(const std::string& src);
 // Whether the answer for `src` as it is now is remembered.
 bool crf_known(const std::string& src);
+
+// Whether ffprobe's "codec_type,attached_pic" lines (csv, one stream a line)
+// name a picture: a video stream that is not a cover. Nothing when there is
+// no stream line at all.
+std::optional<bool> picture_in_probe(const std::string& out);
+// Whether `src` holds a picture, by its probed streams (remembered for the
+// file as it is, as the crf is); nothing when the probe fails.
+std::optional<bool> has_picture(const std::string& src);

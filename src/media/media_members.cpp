@@ -1,4 +1,6 @@
 // MainFrame's members of the media engine that only hand over to the recipes.
+#include <filesystem>
+
 #include "app/main_frame.hpp"
 #include "media/encoding.hpp"
 #include "media/ffmpeg_tools.hpp"
@@ -14,3 +16,8 @@ std::vector<std::string> MainFrame::_kodek_za_ext(const std::string& ext, const 
 }
 
 std::string MainFrame::_tip_fajla(const std::string& ext) { return tip_fajla(ext); }
+
+bool MainFrame::_zvucni_fajl() {
+    if (auto picture = has_picture(filepath)) return !*picture;
+    return is_audio_ext(lower_ext(std::filesystem::path(filepath).extension().string()));
+}

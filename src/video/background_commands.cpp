@@ -25,7 +25,7 @@ void MainFrame::on_dodaj_sliku(wxCommandEvent&) {
     if (_odbij_ako_radi()) return;
     const std::string src = filepath;
     const std::string ext = lower_ext(editing::path_ext(src));
-    const bool zvuk = is_audio_ext(ext);
+    const bool zvuk = _zvucni_fajl();
     if (zvuk) _status(t("Otvorena datoteka je audio — slika se dodaje kao video pozadina."), true, "greska");
 
     wxFileDialog izbor(this, wxs(t("Izaberi sliku")), "", "",
@@ -40,7 +40,7 @@ void MainFrame::on_dodaj_sliku(wxCommandEvent&) {
     _napravi_backup(t("Dodavanje slike"));
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Obrada u toku…")));
+    _faza(t("Obrada u toku…"));
     _obrada_u_toku = true;
     const auto gen = _generacija;
     run_ffmpeg(
@@ -50,6 +50,7 @@ void MainFrame::on_dodaj_sliku(wxCommandEvent&) {
             if (!_kraj_obrade(gen, out)) return;
             if (rc != 0) {
                 platform::remove_quietly(out);
+                _povuci_korak();
                 _ffmpeg_error(err);
                 return;
             }
@@ -65,9 +66,11 @@ void MainFrame::on_dodaj_sliku(wxCommandEvent&) {
                 if (std::rename(out.c_str(), nova.c_str()) != 0) {
                     const std::string why = platform::errno_text(errno);
                     platform::remove_quietly(out);
+                    _povuci_korak();
                     _status(fmt(t("Greška: {0}"), why), true, "greska");
                     return;
                 }
+                _potvrdi_korak();
                 // The undo entry holds its own link to the old content.
                 if (src != original_path) platform::remove_quietly(src);
                 filepath = nova;

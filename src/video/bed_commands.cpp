@@ -54,7 +54,7 @@ void MainFrame::on_dodaj_audio(wxCommandEvent&) {
     if (_odbij_bez_fajla()) return;
     if (_odbij_ako_radi()) return;
     const std::string ext = lower_ext(editing::path_ext(filepath));
-    const bool audio = is_audio_ext(ext);
+    const bool audio = _zvucni_fajl();
 
     std::string bed;
     {
@@ -113,7 +113,7 @@ void MainFrame::on_dodaj_audio(wxCommandEvent&) {
             _napravi_backup(t("Dodavanje audio podloge"));
             _ton(880, 100);
             gauge->SetValue(0);
-            lbl_progress->SetLabel(wxs(t("Dodavanje audio podloge…")));
+            _faza(t("Dodavanje audio podloge…"));
             editing::Chain lanac;
             for (auto& job : overlay::bed_jobs(in)) lanac.steps.push_back({job.args, {}, job.length});
             if (!in.temp.empty()) lanac.temp_files.push_back(in.temp);

@@ -20,8 +20,7 @@
 
 void MainFrame::on_dodaj_titl(wxCommandEvent&) {
     if (_odbij_bez_fajla()) return;
-    const std::string ext = lower_ext(editing::path_ext(filepath));
-    if (is_audio_ext(ext)) {
+    if (_zvucni_fajl()) {
         _status(t("Dodavanje titla nije dostupno za audio datoteke."), true, "greska");
         return;
     }
@@ -100,7 +99,7 @@ void MainFrame::_dodaj_titl_fajlove(const std::vector<std::string>& paths) {
     _napravi_backup(t("Dodavanje titla"));
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Dodavanje titla…")));
+    _faza(t("Dodavanje titla…"));
     _obrada_u_toku = true;
     const auto gen = _generacija;
     run_ffmpeg(

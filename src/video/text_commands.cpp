@@ -21,7 +21,7 @@ using overlay::Args;
 void MainFrame::on_dodaj_tekst(wxCommandEvent&) {
     if (_odbij_bez_fajla()) return;
     const std::string ext = lower_ext(editing::path_ext(filepath));
-    if (is_audio_ext(ext)) {
+    if (_zvucni_fajl()) {
         _status(t("Dodavanje teksta nije dostupno za audio datoteke."), true, "greska");
         return;
     }
@@ -88,7 +88,7 @@ void MainFrame::on_dodaj_tekst(wxCommandEvent&) {
     _napravi_backup(t("Dodavanje teksta"));
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Dodavanje teksta…")));
+    _faza(t("Dodavanje teksta…"));
     _obrada_u_toku = true;
     const auto gen = _generacija;
     const std::optional<double> length = dur;

@@ -29,7 +29,7 @@ struct Efekat {
 // The checks and the start every correction shares; false when refused.
 bool pocni(MainFrame& f, const Efekat& e) {
     if (f._odbij_bez_fajla()) return false;
-    if (is_audio_ext(editing::path_ext(f.filepath))) {
+    if (f._zvucni_fajl()) {
         f._status(e.audio_poruka, true, "greska");
         return false;
     }
@@ -38,7 +38,7 @@ bool pocni(MainFrame& f, const Efekat& e) {
     f._napravi_backup(e.opis);
     f._ton(880, 100);
     f.gauge->SetValue(0);
-    f.lbl_progress->SetLabel(wxs(e.napredak));
+    f._faza(e.napredak);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <regex>
 #include <sstream>
 
+#include "media/encoding.hpp"
 #include "media/texts.hpp"
 
 namespace video {
@@ -12,7 +13,13 @@ namespace {
 void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
 }  // namespace
 
-Args reencode_args() { return {"-c:v", "libx264", "-preset", "fast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "copy"}; }
+Args reencode_args(const std::string& out) {
+    const auto dot = out.find_last_of("./");
+    const std::string ext = dot != std::string::npos && out[dot] == '.' ? lower_ext(out.substr(dot)) : "";
+    // WebM takes VP8, VP9 or AV1 alone; its sound (Vorbis or Opus) is copied.
+    if (ext == ".webm") return {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1", "-pix_fmt", "yuv420p", "-c:a", "copy"};
+    return {"-c:v", "libx264", "-preset", "fast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "copy"};
+}
 
 std::string rotate_filter(int stepeni) {
     switch (stepeni) {
@@ -24,14 +31,14 @@ std::string rotate_filter(int stepeni) {
 
 Args filter_pass_args(const std::string& src, const std::string& filter, const std::string& out) {
     Args a{"-y", "-i", src, "-vf", filter};
-    append(a, reencode_args());
+    append(a, reencode_args(out));
     a.push_back(out);
     return a;
 }
 
 Args orient_args(const std::string& src, const std::string& out) {
     Args a{"-y", "-i", src};
-    append(a, reencode_args());
+    append(a, reencode_args(out));
     append(a, {"-metadata:s:v:0", "rotate=0", out});
     return a;
 }

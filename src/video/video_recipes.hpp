@@ -12,9 +12,9 @@ using Args = std::vector<std::string>;
 
 // ---- picture corrections ---------------------------------------------------
 
-// The re-encode list every correction ends with: H.264 for the picture, the
-// sound copied unchanged.
-Args reencode_args();
+// The re-encode list every correction ends with, by the extension of the
+// output `out`: VP9 for WebM, H.264 for the rest; the sound copied unchanged.
+Args reencode_args(const std::string& out);
 
 inline constexpr const char* BRIGHTNESS_FILTER = "eq=contrast=1.1:brightness=0.05:saturation=1.1";
 inline constexpr const char* STABILIZE_FILTER = "deshake";

@@ -53,7 +53,7 @@ void MainFrame::on_uvecaj(wxCommandEvent&) {
     const double in = *marker_in, out = *marker_out, dur = duration.value_or(0.0);
     const std::string src = filepath;
     const std::string ext = lower_ext(editing::path_ext(src));
-    const bool slika = is_video_container_ext(ext);
+    const bool slika = !_zvucni_fajl();
     // The picture's format and quality are read off the window's thread.
     _obrada_u_toku = true;
     const auto gen = _generacija;
@@ -84,7 +84,7 @@ void MainFrame::_uvecaj_dalje(const std::string& src, const std::string& ext, do
     _napravi_backup(t("Uvećavanje označenog dela"));
     _ton(880, 100);
     gauge->SetValue(0);
-    lbl_progress->SetLabel(wxs(t("Uvećavanje označenog dela…")));
+    _faza(t("Uvećavanje označenog dela…"));
 
     const auto plan = video::zoom_plan(in, out, dur);
     std::vector<editing::SplicePiece> pieces;

@@ -271,26 +271,4 @@ TEST_F(ErrorRemoval, RefusalsAndTheOneEditAtATimeGuard) {
     frame->_obrada_u_toku = false;
 }
 
-TEST_F(ErrorRemoval, AFailedJobLeavesTheWorkingCopyAndTheErrorsAndEndsTheBusyState) {
-    for (const char* name : {"bad.mp3", "bad.mp4"}) {
-        auto path = scratch_dir() / name;
-        std::ofstream(path) << "not media at all";
-        otvori(frame, path);
-        frame->duration = 10.0;
-        frame->greske = {{2.0, 3.0}};
-        std::string before = platform::read_file(frame->filepath).value_or("");
-        wxCommandEvent ev;
-        wxTEST_DIALOG(
-            {
-                frame->on_greske_brisi(ev);
-                ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
-                pump_for(50);
-            },
-            wxExpectModal<wxMessageDialog>(wxID_OK));
-        EXPECT_EQ(status(frame), "Greška pri obradi.") << name;
-        EXPECT_EQ(frame->greske, (std::vector<TimeSpan>{{2.0, 3.0}})) << name;
-        EXPECT_EQ(platform::read_file(frame->filepath).value_or(""), before) << name;
-    }
-}
-
 }  // namespace

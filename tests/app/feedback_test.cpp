@@ -91,6 +91,45 @@ TEST_F(FeedbackTest, ALongJobIsHeardAtMostEveryTenSecondsAndNeverAfterItEnds) {
     EXPECT_NE(atk_object_get_role(a), ATK_ROLE_PROGRESS_BAR);
 }
 
+TEST_F(FeedbackTest, APhaseIsNamedSaidByTheProgressRulesAndLeavesNoStaleName) {
+    using namespace std::chrono;
+    // The first phase answers the key at once.
+    frame->_faza("Analiza glasnoće…", true);
+    EXPECT_EQ(label_text(frame->lbl_progress), "Analiza glasnoće…");
+    EXPECT_EQ(platform::accessible_name(frame->lbl_progress), "Analiza glasnoće…");
+    EXPECT_EQ(g_spoken, (std::vector<std::string>{"Analiza glasnoće…"}));
+    frame->_progress(50, 100);
+    EXPECT_EQ(platform::accessible_name(frame->lbl_progress), "Obrada 50 procenata");
+    EXPECT_EQ(g_spoken.size(), 1u) << "no percentage right after the phase";
+    // A later phase within ten seconds of the last utterance: shown, and
+    // said with the next percentage.
+    frame->_faza("Normalizacija…");
+    EXPECT_EQ(platform::accessible_name(frame->lbl_progress), "Normalizacija…");
+    EXPECT_EQ(g_spoken.size(), 1u);
+    frame->_progress_pocetak = steady_clock::now() - seconds(30);
+    frame->_progress_izgovoren = steady_clock::now() - seconds(11);
+    frame->_progress(10, 100);
+    EXPECT_EQ(g_spoken.back(), "Normalizacija… 10 %");
+    frame->_progress_izgovoren = steady_clock::now() - seconds(11);
+    frame->_progress(20, 100);
+    EXPECT_EQ(g_spoken.back(), "20 %");
+    // Past the gap a phase is said at once, as a percentage would be.
+    frame->_progress_izgovoren = steady_clock::now() - seconds(11);
+    frame->_faza("Provera glasnoće…");
+    EXPECT_EQ(g_spoken.back(), "Provera glasnoće…");
+    frame->_progress(95, 100);
+    EXPECT_EQ(platform::accessible_name(frame->lbl_progress), "Obrada 95 procenata");
+    frame->_progress_done();
+    EXPECT_EQ(label_text(frame->lbl_progress), "");
+    EXPECT_EQ(platform::accessible_name(frame->lbl_progress), "") << "nothing of the ended job stays";
+    // A phase that starts a command quietly is said only once it has run long enough.
+    const size_t said = g_spoken.size();
+    frame->_faza("Brisanje isečenog dela…");
+    EXPECT_EQ(platform::accessible_name(frame->lbl_progress), "Brisanje isečenog dela…");
+    EXPECT_EQ(g_spoken.size(), said);
+    frame->_progress_done();
+}
+
 TEST_F(FeedbackTest, ProgressWithoutATotalOnlyPulses) {
     frame->_progress(5, 100);
     for (std::optional<double> total : {std::optional<double>{}, std::optional<double>{0.0}, std::optional<double>{-3.0}})

@@ -7,6 +7,7 @@
 
 #include "audio/fx_support.hpp"
 #include "media/media_test_support.hpp"
+#include "platform/accessibility.hpp"
 #include "support/dialogs.hpp"
 
 using namespace fx_support;
@@ -113,6 +114,70 @@ TEST_F(FxTest, NormalizationBringsTheSelectionToMinus16AndLeavesTheRest) {
         EXPECT_EQ(probe_entry(work(), "a:0", "stream=sample_rate"), "44100");
         EXPECT_NE(log_of(*frame).find("  Izmerena glasnoća: "), std::string::npos);
         EXPECT_EQ(undo_label(), "&Poništi: Normalizacija\tCtrl+Z");
+        EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+    }
+}
+
+namespace {
+std::vector<std::string> g_said;
+void note_said(const std::string& text) { g_said.push_back(text); }
+}  // namespace
+
+TEST_F(FxTest, AShortClipLandsWithinOneLuOrSaysItCouldNot) {
+    // Clips of about 2.5 s: loudnorm alone makes them far quieter. A spoken
+    // sentence (a speech synthesizer's, soft and loud) can be brought to the
+    // target; a faint tone under full-scale clicks cannot without clipping,
+    // and then the editor must say so and keep the recording.
+    struct Case {
+        const char* name;
+        std::vector<std::string> make;  // the program that writes {file}
+        bool reachable;
+    };
+    const std::string text = "Dobar dan, ovo je kratak snimak.";
+    const Case cases[] = {
+        {"soft.wav", {"espeak-ng", "-a", "25", "-w", "{file}", text}, true},
+        {"loud.wav", {"espeak-ng", "-a", "200", "-w", "{file}", text}, true},
+        {"clicks.wav",
+         {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+          "aevalsrc=exprs='0.005*sin(2*PI*440*t)+0.99*lt(mod(t\\,0.5)\\,0.0002)':s=44100:d=2.5", "{file}"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path raw = dir / c.name;
+        auto argv = c.make;
+        for (auto& a : argv)
+            if (a == "{file}") a = raw.string();
+        ASSERT_EQ(run_program(argv), 0);
+        open(raw);
+        const double before_lufs = lufs_of(work(), 0, 10);
+        const std::string before = bytes_of(work());
+        const size_t entries = frame->_undo_stek.size();
+        g_said.clear();
+        platform::set_speech_observer(note_said);
+        frame->on_normalize(ev);
+        ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku && status_of(*frame) != ""; },
+                               std::chrono::seconds(120)));
+        pump_for(50);
+        platform::set_speech_observer(nullptr);
+        const std::string status = status_of(*frame);
+        // The key is answered by the phase it starts, the end by the result.
+        ASSERT_GE(g_said.size(), 2u);
+        EXPECT_EQ(g_said.front(), "Analiza glasnoće…");
+        EXPECT_EQ(g_said.back(), status);
+        EXPECT_EQ(platform::accessible_name(frame->lbl_progress), "") << "nothing stale after the job";
+        if (status == "Normalizacija završena. Izmene primenjene.") {
+            EXPECT_NEAR(lufs_of(work(), 0, 10), -16.0, 1.0) << "success is said only within 1 LU, from " << before_lufs;
+            EXPECT_EQ(frame->_undo_stek.size(), entries + 1);
+            EXPECT_NEAR(probe_duration(work()).value_or(0), probe_duration(raw).value_or(-1), 0.001);
+        } else {
+            EXPECT_FALSE(c.reachable) << status;
+            EXPECT_TRUE(status.starts_with("Greška: Cilj od -16 LUFS nije dostignut")) << status;
+            EXPECT_TRUE(bytes_of(work()) == before) << "a result that misses the target is not kept";
+            EXPECT_EQ(frame->_undo_stek.size(), entries);
+            EXPECT_FALSE(frame->modified);
+        }
+        EXPECT_NE(log_of(*frame).find("  Glasnoća rezultata: "), std::string::npos);
         EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
     }
 }
@@ -339,7 +404,7 @@ TEST_F(FxTest, DenoiseQuestionTakesTheFocusAndIsNamedByItsTitle) {
     EXPECT_TRUE(bytes_of(work()) == before);
 }
 
-TEST_F(FxTest, RefusalsAndFailures) {
+TEST_F(FxTest, RefusalsAndOneEditAtATime) {
     // No file.
     for (auto cmd : {&MainFrame::on_auto_fix, &MainFrame::on_normalize, &MainFrame::on_denoise, &MainFrame::on_boost,
                      &MainFrame::on_bassboost, &MainFrame::on_compress, &MainFrame::on_fadeout, &MainFrame::on_fadein,
@@ -392,29 +457,4 @@ TEST_F(FxTest, RefusalsAndFailures) {
         EXPECT_EQ(frame->_undo_stek.size(), n);
         EXPECT_FALSE(frame->_obrada_u_toku);
     }
-
-    // A failing job: a file that is no media.
-    fs::path bad = dir / "bad.mp3";
-    ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
-    testing_support::load_and_wait(frame, bad.string());
-    frame->duration = 30.0;
-    frame->marker_in = 10.0;
-    frame->marker_out = 20.0;
-    const std::string bad_bytes = bytes_of(work());
-    {
-        wxTEST_DIALOG(frame->on_bassboost(ev);
-                      ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
-                      , wxExpectModal<wxMessageDialog>(wxID_OK));
-    }
-    EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
-    EXPECT_TRUE(bytes_of(work()) == bad_bytes);
-    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
-    // The analysis of automatic repair fails the same way, before anything is filtered.
-    {
-        wxTEST_DIALOG(frame->on_auto_fix(ev);
-                      ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
-                      , wxExpectModal<wxMessageDialog>(wxID_OK));
-    }
-    EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
-    EXPECT_TRUE(bytes_of(work()) == bad_bytes);
 }

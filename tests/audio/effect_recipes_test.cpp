@@ -43,6 +43,10 @@ TEST(FxRecipes, ArgumentListsAndEncoders) {
     EXPECT_EQ(fx_encoder_args(".flac"), (Args{"-c:a", "flac"}));
     EXPECT_EQ(fx_encoder_args(".ogg"), (Args{"-c:a", "libvorbis", "-q:a", "4"}));
     EXPECT_EQ(fx_encoder_args(".webm"), (Args{"-c:a", "libvorbis", "-q:a", "4"}));
+    EXPECT_EQ(fx_encoder_args(".oga"), (Args{"-c:a", "libvorbis", "-q:a", "4"}));
+    EXPECT_EQ(fx_encoder_args(".opus"), (Args{"-c:a", "libopus", "-b:a", "160k"}));
+    EXPECT_EQ(fx_encoder_args(".aiff"), (Args{"-c:a", "pcm_s16be"}));
+    EXPECT_EQ(fx_encoder_args(".wma"), (Args{"-c:a", "wmav2", "-b:a", "192k"}));
 }
 
 TEST(FxRecipes, FadesTitlesAndFixedChains) {
@@ -169,6 +173,9 @@ TEST(SpeedRecipes, FiltersAndCodecs) {
     EXPECT_EQ(speed_segment_codec(".mp3"), (Args{"-c:a", "libmp3lame", "-q:a", "2"}));
     EXPECT_EQ(speed_join_codec(".mp4"), (Args{"-c:v", "copy", "-c:a", "aac", "-b:a", "256k"}));
     EXPECT_EQ(speed_join_codec(".wav"), (Args{"-c:a", "pcm_s16le"}));
+    EXPECT_EQ(speed_segment_codec(".webm"), (Args{"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1",
+                                                  "-c:a", "libvorbis", "-q:a", "4"}));
+    EXPECT_EQ(speed_join_codec(".webm"), (Args{"-c:v", "copy", "-c:a", "libvorbis", "-q:a", "4"}));
     EXPECT_EQ(speed_join_codec(".flac"), (Args{"-c:a", "flac"}));
     // Pieces of the MP4 family carry PCM sound in MOV; others keep their own.
     for (const char* ext : {".mp4", ".mov"}) {
@@ -217,4 +224,74 @@ TEST(FxRecipes, LoudnormKeepsTheInputSampleRate) {
     EXPECT_EQ(keep_sample_rate("loudnorm=I=-16:TP=-1.5:LRA=11", 44100),
               "loudnorm=I=-16:TP=-1.5:LRA=11,aformat=sample_rates=44100");
     EXPECT_EQ(keep_sample_rate("loudnorm=I=-16:TP=-1.5:LRA=11", std::nullopt), "loudnorm=I=-16:TP=-1.5:LRA=11");
+}
+
+TEST(FxRecipes, ALoudnessResultIsCheckedAgainstItsTarget) {
+    auto block = [](const std::string& i, const std::string& tp) {
+        return "[Parsed_loudnorm_0 @ 0x1] \n{\n\t\"input_i\" : \"" + i + "\",\n\t\"input_tp\" : \"" + tp +
+               "\",\n\t\"input_lra\" : \"0.00\",\n\t\"input_thresh\" : \"-30.05\",\n\t\"target_offset\" : \"0.5\"\n}\n";
+    };
+    EXPECT_EQ(measured_loudness(block("-16.40", "-2.00")), -16.4);
+    EXPECT_EQ(measured_loudness(block("-inf", "-inf")), -INFINITY);
+    EXPECT_EQ(measured_loudness("Conversion failed!"), std::nullopt);
+    EXPECT_EQ(measured_loudness(block("abc", "0")), std::nullopt);
+
+    auto source = [](const char* i, const char* tp) {
+        LoudnormValues v;
+        v.input_i = i;
+        v.input_tp = tp;
+        return std::optional<LoudnormValues>(v);
+    };
+    using Kind = LoudnessPlan::Kind;
+    struct Case {
+        std::optional<double> result;
+        std::optional<LoudnormValues> source;
+        Kind kind;
+        double gain;
+        bool limiter;
+        std::optional<double> reachable;
+    };
+    const Case cases[] = {
+        // loudnorm reached it: nothing more, whatever the source.
+        {-16.0, source("-30", "-10"), Kind::Reached, 0, false, std::nullopt},
+        {-15.0, std::nullopt, Kind::Reached, 0, false, std::nullopt},
+        {-17.0, std::nullopt, Kind::Reached, 0, false, std::nullopt},
+        // A short clip made 16 dB quieter: the plain gain, peaks below the ceiling.
+        {-45.5, source("-30.00", "-20.00"), Kind::Gain, 14.0, false, -16.0},
+        // Speech: its peaks go through the limiter.
+        {-45.5, source("-19.86", "-0.98"), Kind::Gain, 3.86, true, -16.0},
+        {-45.5, source("-14.38", "0.14"), Kind::Gain, -1.62, true, -16.0},
+        // Clicks over a faint tone: the gain is cut to six dB of limiting and falls short.
+        {-45.5, source("-31.71", "1.06"), Kind::Unreachable, 0, false, -31.71 + 3.44},
+        // Within the limiting it may still land inside the tolerance.
+        {-20.0, source("-19.00", "1.50"), Kind::Gain, 3.0, true, -16.0},
+        // Nothing to go on: silence, no measurement, no result.
+        {-70.0, source("-inf", "-inf"), Kind::Unreachable, 0, false, std::nullopt},
+        {std::nullopt, std::nullopt, Kind::Unreachable, 0, false, std::nullopt},
+        {-14.9, source("N/A", "-3"), Kind::Unreachable, 0, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result.value_or(999));
+        const auto p = loudness_plan(c.result, c.source);
+        EXPECT_EQ(p.kind, c.kind);
+        EXPECT_NEAR(p.gain_db, c.gain, 1e-9);
+        EXPECT_EQ(p.limiter, c.limiter);
+        ASSERT_EQ(p.reachable.has_value(), c.reachable.has_value());
+        if (c.reachable) EXPECT_NEAR(*p.reachable, *c.reachable, 1e-9);
+    }
+    EXPECT_TRUE(loudness_reached(-16.99));
+    EXPECT_FALSE(loudness_reached(-17.01));
+    EXPECT_FALSE(loudness_reached(std::nullopt));
+    EXPECT_EQ(loudness_text(-18.25), "-18.2");
+
+    LoudnessCheck check;
+    check.rate = 22050;
+    LoudnessPlan plain{Kind::Gain, 14.0, false, -16.0};
+    LoudnessPlan limited{Kind::Gain, 3.86, true, -16.0};
+    EXPECT_EQ(gain_chain(check, plain), "volume=14.00dB,aformat=sample_rates=22050");
+    check.pre = "dynaudnorm=f=150:g=15,afftdn=nf=-30";
+    check.rate.reset();
+    EXPECT_EQ(gain_chain(check, limited),
+              "dynaudnorm=f=150:g=15,afftdn=nf=-30,volume=3.86dB,"
+              "alimiter=limit=0.841:attack=5:release=50:level=disabled:latency=1");
 }

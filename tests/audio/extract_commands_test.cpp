@@ -66,6 +66,15 @@ TEST_F(SilenceTest, ExtractTheSoundOfASelection) {
     EXPECT_EQ(probe(out_dir / "all.wav", {"-show_entries", "stream=codec_name"}), "pcm_s16le");
     EXPECT_NEAR(probe_duration(out_dir / "all.wav").value_or(0), 10.0, 0.1);
 
+    // Ogg Opus takes Opus alone: a named .opus file comes out playable.
+    {
+        wxTEST_DIALOG(frame->on_extract_audio(ev), ExpectFileDialog(wxs((out_dir / "all.opus").string())));
+    }
+    ASSERT_TRUE(pump_until([&] { return status_of(*frame) == "Zvuk sačuvan kao all.opus"; }, std::chrono::seconds(60)))
+        << status_of(*frame);
+    EXPECT_EQ(probe(out_dir / "all.opus", {"-show_entries", "stream=codec_name"}), "opus");
+    EXPECT_NEAR(probe_duration(out_dir / "all.opus").value_or(0), 10.0, 0.1);
+
     // Cancelled: nothing.
     const auto listed = files_in(out_dir);
     {

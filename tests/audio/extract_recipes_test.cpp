@@ -18,7 +18,11 @@ TEST(ExtractRecipes, EncoderByExtension) {
     EXPECT_EQ(extract_codec("/m/x.aac"), (Args{"-vn", "-c:a", "aac", "-b:a", "192k"}));
     EXPECT_EQ(extract_codec("/m/x.m4a"), (Args{"-vn", "-c:a", "aac", "-b:a", "192k"}));
     EXPECT_EQ(extract_codec("/m/x.mp3"), (Args{"-vn", "-c:a", "libmp3lame", "-q:a", "2"}));
-    EXPECT_EQ(extract_codec("/m/x.opus"), (Args{"-vn", "-c:a", "libmp3lame", "-q:a", "2"}));
+    EXPECT_EQ(extract_codec("/m/x.oga"), (Args{"-vn", "-c:a", "libvorbis", "-q:a", "4"}));
+    EXPECT_EQ(extract_codec("/m/x.OPUS"), (Args{"-vn", "-c:a", "libopus", "-b:a", "160k"}));
+    EXPECT_EQ(extract_codec("/m/x.aiff"), (Args{"-vn", "-c:a", "pcm_s16be"}));
+    EXPECT_EQ(extract_codec("/m/x.wma"), (Args{"-vn", "-c:a", "wmav2", "-b:a", "192k"}));
+    EXPECT_EQ(extract_codec("/m/x.xyz"), (Args{"-vn", "-c:a", "libmp3lame", "-q:a", "2"}));
     EXPECT_EQ(extract_args("/w/a.mp4", 10.0, 22.5, "/m/x.wav"),
               (Args{"-y", "-i", "/w/a.mp4", "-ss", "10.0", "-t", "12.5", "-avoid_negative_ts", "make_zero", "-vn",
                     "-c:a", "pcm_s16le", "/m/x.wav"}));
@@ -66,6 +70,9 @@ TEST(ShrinkRecipes, JobArgs) {
     EXPECT_EQ(shrink_args("/w/a.mp3", 0.0, 60.0, std::nullopt, "26", "/m/s.mp3"),
               (Args{"-y", "-ss", "0.0", "-i", "/w/a.mp3", "-t", "60.0", "-vn", "-c:a", "libmp3lame", "-b:a", "128k",
                     "/m/s.mp3"}));
+    EXPECT_EQ(shrink_args("/w/a.ogg", 0.0, 60.0, std::nullopt, "26", "/m/s.opus"),
+              (Args{"-y", "-ss", "0.0", "-i", "/w/a.ogg", "-t", "60.0", "-vn", "-c:a", "libopus", "-b:a", "128k",
+                    "/m/s.opus"}));
 }
 
 TEST(ExtractRecipes, TemporaryNameBesideTheTarget) {

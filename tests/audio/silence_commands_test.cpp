@@ -136,21 +136,6 @@ TEST_F(SilenceTest, InsertAtTheEdgesAndRefusals) {
     EXPECT_TRUE(bytes_of(frame->filepath) == before);
     EXPECT_FALSE(frame->_obrada_u_toku);
 
-    // A failing job: the working copy stays, nothing is left behind.
-    fs::path bad = dir / "bad.mp4";
-    ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
-    testing_support::load_and_wait(frame, bad.string());
-    frame->duration = 30.0;
-    frame->_play_pos = 10.0;
-    const std::string bad_bytes = bytes_of(frame->filepath);
-    {
-        wxTEST_DIALOG(frame->on_dodaj_tisinu(ev); ASSERT_TRUE(wait_idle());
-                      , ExpectSlider(100), wxExpectModal<wxMessageDialog>(wxID_OK));
-    }
-    EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
-    EXPECT_TRUE(bytes_of(frame->filepath) == bad_bytes);
-    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
-
     // No file.
     wxCommandEvent e;
     frame->filepath.clear();

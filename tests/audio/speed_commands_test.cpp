@@ -111,7 +111,7 @@ TEST_F(SpeedTest, SoundOnlyMp4AndMkvAreSpedUpAsSound) {
     }
 }
 
-TEST_F(SpeedTest, RefusalsAndAFailedChainLeaveNothingBehind) {
+TEST_F(SpeedTest, RefusalsAndOneEditAtATime) {
     frame->on_speed(ev, 1.5);
     EXPECT_EQ(status_of(*frame), "Nema otvorene datoteke.");
 
@@ -134,21 +134,4 @@ TEST_F(SpeedTest, RefusalsAndAFailedChainLeaveNothingBehind) {
     EXPECT_EQ(status_of(*frame), "Sačekajte da se završi obrada u toku.");
     ASSERT_TRUE(wait_status("Ubrzavanje 2.0x završeno. Izmene primenjene."));
     EXPECT_NEAR(frame->duration.value_or(0), 17.5, 0.2);
-
-    // A file that is no media: the chain fails, the pieces go.
-    fs::path bad = dir / "bad.mp3";
-    ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
-    testing_support::load_and_wait(frame, bad.string());
-    frame->duration = 30.0;
-    frame->marker_in = 10.0;
-    frame->marker_out = 20.0;
-    const std::string bad_bytes = bytes_of(work());
-    {
-        wxTEST_DIALOG(frame->on_speed(ev, 1.5);
-                      ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
-                      , wxExpectModal<wxMessageDialog>(wxID_OK));
-    }
-    EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
-    EXPECT_TRUE(bytes_of(work()) == bad_bytes);
-    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
 }

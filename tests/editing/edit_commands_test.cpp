@@ -183,30 +183,14 @@ TEST_F(EditTest, OneEditAtATime) {
     EXPECT_NEAR(dur(), 20.0, 0.15);
 }
 
-TEST_F(EditTest, FailingJobLeavesTheWorkingCopyAlone) {
-    // A corrupt input: the job fails and the failure dialog reports it.
-    fs::path bad = dir / "bad.mp4";
-    ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
-    testing_support::load_and_wait(frame, bad.string());
-    frame->duration = 30.0;
-    frame->marker_in = 10.0;
-    frame->marker_out = 20.0;
-    const std::string before = bytes_of(frame->filepath);
-    {
-        wxTEST_DIALOG(frame->on_delete_seg(ev);
-                      ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
-                      , wxExpectModal<wxMessageDialog>(wxID_OK));
-    }
-    EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
-    EXPECT_TRUE(bytes_of(frame->filepath) == before);
-    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
-
+TEST_F(EditTest, AnUnwritableTemporaryFolderLeavesTheWorkingCopyAndTheHistoryAlone) {
     // Nothing can be written in the temporary folder any more (as with a
     // full disk): the temporary folder is made to lie below a plain file.
     open(make_tones(dir, "t.wav", false, 20));
     const std::string good = bytes_of(frame->filepath);
     frame->marker_in = 5.0;
     frame->marker_out = 8.0;
+    const size_t entries = frame->_undo_stek.size();
     ASSERT_TRUE(platform::write_file_atomic(dir / "not-a-dir", "x"));
     platform::set_temp_parent(dir / "not-a-dir");
     // The job's list cannot be written: the failure is said before any job runs.
@@ -217,6 +201,8 @@ TEST_F(EditTest, FailingJobLeavesTheWorkingCopyAlone) {
     EXPECT_TRUE(status_of(*frame).starts_with("Greška")) << status_of(*frame);
     EXPECT_TRUE(bytes_of(frame->filepath) == good);
     EXPECT_EQ(frame->marker_in, 5.0) << "a failed edit keeps the selection";
+    EXPECT_EQ(frame->_undo_stek.size(), entries) << "a failed edit leaves no undo step";
+    EXPECT_FALSE(frame->modified);
 }
 
 TEST_F(EditTest, UndoHistoryOfMarkers) {

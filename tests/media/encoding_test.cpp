@@ -43,7 +43,11 @@ TEST(Encoding, EveryRowInEveryLetterCase) {
         {{".webm", ".WEBM"}, WEBM, WEBM},
         {{".avi", ".AVI"}, AVI, AVI},
         {{".vob", ".VOB"}, VOB, VOB},
-        {{".mp4", ".MP4", ".mkv", ".mov", ".flv", ".ts", ".wmv", ".wma", ".WMA", "", ".xyz"}, h264("18"), h264("18")},
+        {{".oga", ".OGA"}, OGG, COPY},
+        {{".opus"}, Args{"-vn", "-c:a", "libopus", "-b:a", "160k"}, COPY},
+        {{".aiff"}, Args{"-vn", "-c:a", "pcm_s16be"}, COPY},
+        {{".wma", ".WMA"}, Args{"-vn", "-c:a", "wmav2", "-b:a", "192k"}, COPY},
+        {{".mp4", ".MP4", ".mkv", ".mov", ".flv", ".ts", ".wmv", "", ".xyz"}, h264("18"), h264("18")},
     };
     for (const auto& row : rows) {
         for (const auto& ext : row.exts) {
@@ -55,14 +59,28 @@ TEST(Encoding, EveryRowInEveryLetterCase) {
 }
 
 TEST(Encoding, MediaKindsAndExtensionSets) {
-    for (const char* e : {".aac", ".m4a", ".mp3", ".ogg", ".wav", ".wma", ".flac", ".WMA", ".Flac", ".MP3"})
+    for (const char* e : {".aac", ".m4a", ".mp3", ".ogg", ".wav", ".wma", ".flac", ".WMA", ".Flac", ".MP3", ".oga",
+                          ".opus", ".aiff"})
         EXPECT_EQ(tip_fajla(e), "audio") << e;
-    for (const char* e : {".ts", "", ".mp4", ".mkv", ".webm", ".opus", "mp3", ".mp3x"})
+    for (const char* e : {".ts", "", ".mp4", ".mkv", ".webm", "mp3", ".mp3x"})
         EXPECT_EQ(tip_fajla(e), "video") << e;
 
-    for (const char* e : {".mp3", ".wav", ".flac", ".ogg", ".aac", ".m4a", ".M4A", ".Wav"})
+    for (const char* e : {".mp3", ".wav", ".flac", ".ogg", ".aac", ".m4a", ".M4A", ".Wav", ".oga", ".opus", ".aiff",
+                          ".wma"})
         EXPECT_TRUE(is_audio_ext(e)) << e;
-    for (const char* e : {".wma", ".mp4", "", ".opus"}) EXPECT_FALSE(is_audio_ext(e)) << e;
+    for (const char* e : {".mp4", "", ".webm", "oga"}) EXPECT_FALSE(is_audio_ext(e)) << e;
+
+    // The probed streams: a picture is a video stream that is no cover.
+    const std::pair<const char*, std::optional<bool>> probes[] = {
+        {"audio,0\n", false},
+        {"audio,0\nvideo,1\n", false},  // an MP3 with its cover
+        {"video,0\naudio,0\n", true},
+        {"audio,0\r\nvideo,0\r\n", true},
+        {"video,0\n", true},
+        {"", std::nullopt},
+        {"\n\n", std::nullopt},
+    };
+    for (const auto& [out, picture] : probes) EXPECT_EQ(picture_in_probe(out), picture) << out;
 
     for (const char* e : {".ts", ".avi", ".flv", ".mkv", ".mov", ".mp4", ".vob", ".wmv", ".webm", ".MKV"})
         EXPECT_TRUE(is_video_container_ext(e)) << e;
@@ -129,7 +147,7 @@ TEST_F(FrameTest, KodekZaExtWithRealProbes) {
     EXPECT_EQ(frame->_kodek_za_ext(".mp4"), h264("22"));
     EXPECT_EQ(frame->_kodek_za_ext(".MP3", high.string(), true), COPY);
     EXPECT_EQ(frame->_kodek_za_ext(".webm", high.string(), true), WEBM);
-    EXPECT_EQ(frame->_kodek_za_ext(".wma", mp3.string()), h264("22"));
+    EXPECT_EQ(frame->_kodek_za_ext(".wma", mp3.string()), (Args{"-vn", "-c:a", "wmav2", "-b:a", "192k"}));
     EXPECT_EQ(frame->_tip_fajla(".WMA"), "audio");
     EXPECT_EQ(frame->_tip_fajla(".ts"), "video");
 }

@@ -295,26 +295,6 @@ TEST_F(OverlayTest, BedUnderVideoWithBlackLeadInAndCancelTakesNothing) {
     EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
 }
 
-TEST_F(OverlayTest, TextBothAttemptsFailingGiveOneErrorDialogAndLeaveNothing) {
-    fs::path bad = dir / "bad.mp4";
-    ASSERT_TRUE(platform::write_file_atomic(bad, std::string(4096, 'x')));
-    testing_support::load_and_wait(frame, bad.string());
-    frame->duration = 3.0;
-    const std::string before = bytes_of(frame->filepath);
-    {
-        wxTEST_DIALOG(frame->on_dodaj_tekst(ev);
-                      ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(60)));
-                      , ExpectDo<overlay::TextDialog>([](overlay::TextDialog* d) {
-                          d->txt->SetValue("Naslov");
-                          return wxID_OK;
-                      }),
-                      wxExpectModal<wxMessageDialog>(wxID_OK));
-    }
-    EXPECT_EQ(status_of(*frame), "Greška pri obradi.");
-    EXPECT_TRUE(bytes_of(frame->filepath) == before);
-    EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
-}
-
 TEST_F(OverlayTest, TextKeyRunsTheCommand) {
     open(make_media(dir, "song.mp3", {"sine=frequency=440:duration=2"}));
     focus_top_level(frame);

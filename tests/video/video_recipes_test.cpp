@@ -22,6 +22,13 @@ TEST(VideoRecipes, SinglePassArguments) {
     orient.insert(orient.end(), {"-metadata:s:v:0", "rotate=0", "/o.mov"});
     EXPECT_EQ(orient_args("/w.mov", "/o.mov"), orient);
 
+    // WebM takes no H.264: its own VP9, its sound copied.
+    EXPECT_EQ(filter_pass_args("/w.webm", "crop=16:16:0:0", "/t/o.WEBM"),
+              (Args{"-y", "-i", "/w.webm", "-vf", "crop=16:16:0:0", "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0",
+                    "-row-mt", "1", "-pix_fmt", "yuv420p", "-c:a", "copy", "/t/o.WEBM"}));
+    EXPECT_EQ(orient_args("/w.webm", "/o.webm")[4], "libvpx-vp9");
+    EXPECT_EQ(reencode_args("/t.d/o")[1], "libx264") << "a dot in a folder name is no extension";
+
     EXPECT_EQ(cropdetect_args("/w.mp4"), (Args{"-y", "-i", "/w.mp4", "-t", "60", "-vf",
                                                 "cropdetect=limit=24:round=16:reset=0", "-f", "null", "-"}));
 }
