@@ -63,7 +63,10 @@ void MainFrame::_fx(const std::string& title, const std::string& af_filter, cons
     lbl_progress->SetLabel(wxs(t("Obrada u toku…")));
 
     const std::string graph = audio::fx_filter_graph(in, out, dur, af_filter);
-    auto args = audio::fx_args(src, graph, is_video_container_ext(ext), audio::fx_encoder_args(ext), result);
+    // A sound file keeps its own format and bit depth.
+    const bool video = is_video_container_ext(ext);
+    const auto own = video ? editing::Args{} : same_format_encoder(sound_format_for_source(src).value_or(SoundFormat{}));
+    auto args = audio::fx_args(src, graph, video, audio::fx_encoder_args(ext, own), result);
     _obrada_u_toku = true;
     const auto gen = _generacija;
     run_ffmpeg(

@@ -66,7 +66,12 @@ void MainFrame::_osvezi_trajanje(std::function<void()> posle, std::optional<doub
 void MainFrame::_pripremi_kvalitet() {
     if (filepath.empty()) return;
     const std::string e = lower_ext(editing::path_ext(filepath));
-    if (is_audio_ext(e) || e == ".webm" || e == ".avi" || e == ".vob") return;
+    if (is_audio_ext(e)) {
+        // The sound edits ask for the format of the file as it is now.
+        std::thread([path = filepath] { sound_format_for_source(path); }).detach();
+        return;
+    }
+    if (e == ".webm" || e == ".avi" || e == ".vob") return;
     std::thread([path = filepath] { crf_for_source(path); }).detach();
 }
 

@@ -28,3 +28,12 @@ struct VideoStretch {
 // The same for stretches of several files, one after another (a paste).
 void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, const std::string& result,
                           bool replaces, std::function<void()> one_pass, std::function<void(double length)> done);
+
+// How the sound edits cut the sound file `src`: its sample rate, and the
+// encoder that writes it again after an exact cut (empty: its packets are
+// copied). Probed once per version of the file.
+struct SoundCutPlan {
+    int rate = 0;
+    std::vector<std::string> encoder;
+};
+SoundCutPlan sound_cut_plan(const std::string& src);

@@ -54,9 +54,8 @@ void MainFrame::on_trim(wxCommandEvent&) {
         _status(t("Trim završen. Izmene primenjene."));
     };
     auto jedan_prolaz = [this, gen, src, ext, in, out, result, gotovo]() {
-        const auto codec = is_audio_ext(ext) ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, false);
         run_ffmpeg(
-            editing::trim_args(src, in, out, codec, result),
+            editing::trim_args(src, in, out, _kodek_za_ext(ext, src, false), result),
             [this, gen, result, in, out, gotovo](int rc, const std::string& err) {
                 _progress_done();
                 if (_ugradi_rezultat(gen, rc, err, result)) gotovo(out - in);
@@ -65,7 +64,11 @@ void MainFrame::on_trim(wxCommandEvent&) {
             [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
     };
     if (is_audio_ext(ext)) {
-        jedan_prolaz();
+        const auto zvuk = sound_cut_plan(src);
+        auto lanac = editing::sound_stretches_chain({{src, in, out, zvuk.rate}}, src, zvuk.encoder, fresh(".txt"),
+                                                    result, out - in);
+        lanac.done = [gotovo, in, out](const std::string&) { gotovo(out - in); };
+        _pokreni_lanac(std::move(lanac));
         return;
     }
     keep_video_ranges(*this, src, {{in, out}}, result, true, jedan_prolaz, gotovo);
@@ -127,9 +130,10 @@ void MainFrame::_obrisi_segment_interno() {
         return;
     }
 
-    // Sound: one stream-copy run over the kept stretches of the working copy.
-    auto lanac = editing::entries_chain(editing::keep_ranges_entries(src, ranges, dur), fresh(".txt"),
-                                        editing::audio_copy_args(ext), result, novo_trajanje);
+    // Sound: one run over the kept stretches of the working copy.
+    const auto zvuk = sound_cut_plan(src);
+    auto lanac = editing::sound_stretches_chain(editing::source_stretches(src, ranges, dur, zvuk.rate), src,
+                                                zvuk.encoder, fresh(".txt"), result, novo_trajanje);
     lanac.done = [this, novo_trajanje](const std::string&) { _posle_brisanja(novo_trajanje); };
     _pokreni_lanac(std::move(lanac));
 }
