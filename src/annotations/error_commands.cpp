@@ -244,7 +244,7 @@ void MainFrame::_izvrsi_brisanje_gresaka_audio(const std::string& src, const std
     const double novo = editing::ranges_length(segmenti);
     const auto zvuk = sound_cut_plan(src);
     auto lanac = editing::sound_stretches_chain(
-        editing::source_stretches(src, segmenti, duration.value_or(0.0), zvuk.rate), src, zvuk.encoder,
+        editing::source_stretches(src, segmenti, duration.value_or(0.0), zvuk.rate), src, zvuk.encoder, zvuk.frame,
         platform::fresh_temp_path(".txt").string(), platform::fresh_temp_path(ext).string(), novo);
     lanac.done = [this, novo](const std::string&) { posle_brisanja_gresaka(this, novo); };
     _pokreni_lanac(std::move(lanac));

@@ -188,7 +188,7 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
         if (plan.before) stretches.push_back({src, 0.0, pos, zvuk.rate});
         stretches.push_back({clip, 0.0, std::nullopt, 0});
         if (plan.after) stretches.push_back({src, pos, std::nullopt, zvuk.rate});
-        auto lanac = editing::sound_stretches_chain(stretches, src, zvuk.encoder, list, r, novo_trajanje);
+        auto lanac = editing::sound_stretches_chain(stretches, src, zvuk.encoder, zvuk.frame, list, r, novo_trajanje);
         lanac.done = [gotovo, novo_trajanje](const std::string&) { gotovo(novo_trajanje); };
         _pokreni_lanac(std::move(lanac));
         return;

@@ -123,6 +123,14 @@ long long sample_at(double seconds, int rate) {
     return std::llround(seconds * rate);
 }
 
+double frame_edge(double seconds, int frame_samples, int rate, bool end) {
+    if (frame_samples <= 0 || rate <= 0 || seconds <= 0.0) return seconds;
+    const double frame = static_cast<double>(frame_samples) / rate;
+    const double edge = std::round(seconds / frame) * frame;
+    const double half = 0.5 / rate;
+    return end ? edge - half : edge + half;
+}
+
 std::string sample_stretches_graph(const std::vector<SampleStretch>& stretches) {
     std::string g, joined;
     for (size_t i = 0; i < stretches.size(); ++i) {

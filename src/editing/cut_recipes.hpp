@@ -86,6 +86,13 @@ struct SampleStretch {
 // never below 0).
 long long sample_at(double seconds, int rate);
 
+// The packet edge nearest to `seconds` in a stream of packets of
+// `frame_samples` at `rate` (unchanged when either is 0). A copy keeps the
+// packet that holds its start and every packet that begins before its end,
+// so a start lies half a sample after the edge and an end half a sample
+// before it (the concat list's times are read to the microsecond).
+double frame_edge(double seconds, int frame_samples, int rate, bool end);
+
 // "[0:a]atrim=start_sample=A:end_sample=B,asetpts=PTS-STARTPTS[s0];…
 // [s0][s1]concat=n=2:v=0:a=1[aout]": the stretches one after another.
 // atrim counts the samples each input decoded, whatever its timestamps.

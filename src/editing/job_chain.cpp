@@ -78,8 +78,8 @@ std::vector<SoundStretch> source_stretches(const std::string& src, const std::ve
 }
 
 Chain sound_stretches_chain(const std::vector<SoundStretch>& stretches, const std::string& tags_src,
-                            const Args& encoder, const std::string& list, const std::string& result,
-                            std::optional<double> length) {
+                            const Args& encoder, int frame_samples, const std::string& list,
+                            const std::string& result, std::optional<double> length) {
     Chain c;
     c.result = result;
     if (stretches.empty()) return c;
@@ -101,8 +101,9 @@ Chain sound_stretches_chain(const std::vector<SoundStretch>& stretches, const st
     std::vector<ConcatEntry> entries;
     for (const auto& s : stretches) {
         ConcatEntry e{s.source, std::nullopt, std::nullopt, std::nullopt};
-        if (s.start > 0.0) e.inpoint = s.start;
-        e.outpoint = s.end;
+        const double start = frame_edge(s.start, frame_samples, s.rate, false);
+        if (start > 0.0) e.inpoint = start;
+        if (s.end) e.outpoint = frame_edge(*s.end, frame_samples, s.rate, true);
         entries.push_back(e);
     }
     c.temp_files.push_back(list);

@@ -93,11 +93,12 @@ struct SoundStretch {
 // The sound edits' one run over their stretches: with an `encoder` (the
 // working copy's own, see exact_cut_encoder) the stretches are cut to the
 // sample and written again; without one they are stream-copied through the
-// concat list `list`, cut on packet edges. Either way `tags_src` gives the
-// tags and a cover picture (the working copy; the concat list carries none).
+// concat list `list`, cut on the packet edges (of `frame_samples`) nearest
+// to the stretches' times. Either way `tags_src` gives the tags and a cover
+// picture (the working copy; the concat list carries none).
 Chain sound_stretches_chain(const std::vector<SoundStretch>& stretches, const std::string& tags_src,
-                            const Args& encoder, const std::string& list, const std::string& result,
-                            std::optional<double> length);
+                            const Args& encoder, int frame_samples, const std::string& list,
+                            const std::string& result, std::optional<double> length);
 
 // The stretches of `src` that `ranges` (seconds) keep; the one reaching the
 // end of a file of `duration` (0 = unknown) runs to the file's end.

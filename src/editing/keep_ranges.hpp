@@ -35,5 +35,6 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
 struct SoundCutPlan {
     int rate = 0;
     std::vector<std::string> encoder;
+    int frame = 0;  // samples of a copied packet (copy_frame_samples)
 };
 SoundCutPlan sound_cut_plan(const std::string& src);

@@ -65,8 +65,8 @@ void MainFrame::on_trim(wxCommandEvent&) {
     };
     if (is_audio_ext(ext)) {
         const auto zvuk = sound_cut_plan(src);
-        auto lanac = editing::sound_stretches_chain({{src, in, out, zvuk.rate}}, src, zvuk.encoder, fresh(".txt"),
-                                                    result, out - in);
+        auto lanac = editing::sound_stretches_chain({{src, in, out, zvuk.rate}}, src, zvuk.encoder, zvuk.frame,
+                                                    fresh(".txt"), result, out - in);
         lanac.done = [gotovo, in, out](const std::string&) { gotovo(out - in); };
         _pokreni_lanac(std::move(lanac));
         return;
@@ -133,7 +133,7 @@ void MainFrame::_obrisi_segment_interno() {
     // Sound: one run over the kept stretches of the working copy.
     const auto zvuk = sound_cut_plan(src);
     auto lanac = editing::sound_stretches_chain(editing::source_stretches(src, ranges, dur, zvuk.rate), src,
-                                                zvuk.encoder, fresh(".txt"), result, novo_trajanje);
+                                                zvuk.encoder, zvuk.frame, fresh(".txt"), result, novo_trajanje);
     lanac.done = [this, novo_trajanje](const std::string&) { _posle_brisanja(novo_trajanje); };
     _pokreni_lanac(std::move(lanac));
 }

@@ -166,7 +166,7 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
                 if (plan.before) stretches.push_back({src, 0.0, p, zvuk.rate});
                 stretches.push_back({gost, 0.0, std::nullopt, 0});
                 if (plan.after) stretches.push_back({src, p, std::nullopt, zvuk.rate});
-                auto lanac = editing::sound_stretches_chain(stretches, src, zvuk.encoder, list, r, novo);
+                auto lanac = editing::sound_stretches_chain(stretches, src, zvuk.encoder, zvuk.frame, list, r, novo);
                 lanac.done = gotovo;
                 _pokreni_lanac(std::move(lanac));
                 return;

@@ -218,6 +218,14 @@ std::vector<std::string> exact_cut_encoder(const std::optional<SoundFormat>& f) 
     return same_format_encoder(*f);
 }
 
+int copy_frame_samples(const SoundFormat& f) {
+    if (f.codec == "mp3") return f.sample_rate >= 32000 ? 1152 : 576;
+    if (f.codec == "mp2") return 1152;
+    if (f.codec == "aac") return 1024;
+    if (f.codec == "ac3" || f.codec == "eac3") return 1536;
+    return 0;
+}
+
 namespace {
 std::optional<SoundFormat> probe_sound_format(const std::string& src) {
     auto probe = ffprobe_path();

@@ -68,6 +68,10 @@ std::vector<std::string> same_format_encoder(const SoundFormat& f);
 // where the codec is cut exactly, else empty (the cut copies packets).
 std::vector<std::string> exact_cut_encoder(const std::optional<SoundFormat>& f);
 
+// Samples in one packet of a stream-copied codec (MP3: 1152, or 576 below
+// 32 kHz; AAC: 1024; AC-3: 1536); 0 where it is not known.
+int copy_frame_samples(const SoundFormat& f);
+
 // The sound format of `src` by the ffprobe beside the located ffmpeg;
 // nothing on any failure. Remembered for the file as it is, like the crf.
 std::optional<SoundFormat> sound_format_for_source(const std::string& src);

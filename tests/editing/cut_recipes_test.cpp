@@ -168,3 +168,14 @@ TEST(SampleCut, SamplesGraphAndArguments) {
               (Args{"-map", "2:v?", "-c:v", "copy", "-disposition:v:0", "attached_pic"}));
     for (const char* e : {".wav", ".ogg", ".opus", ".aac"}) EXPECT_EQ(keep_cover_args(0, e), Args{}) << e;
 }
+
+TEST(SampleCut, CopiedPacketsAreCutOnTheNearestEdge) {
+    // MP3 at 22 050 Hz: packets of 576 samples.
+    const double frame = 576.0 / 22050, half = 0.5 / 22050;
+    EXPECT_DOUBLE_EQ(frame_edge(1.9012, 576, 22050, false), 73 * frame + half);  // 72.8 packets: the next edge
+    EXPECT_DOUBLE_EQ(frame_edge(0.7734, 576, 22050, true), 30 * frame - half);   // 29.6 packets
+    EXPECT_DOUBLE_EQ(frame_edge(0.7, 576, 22050, true), 27 * frame - half);      // 26.8
+    EXPECT_DOUBLE_EQ(frame_edge(0.0, 1024, 44100, false), 0.0);
+    EXPECT_DOUBLE_EQ(frame_edge(1.2345, 0, 44100, false), 1.2345);  // no packet size known
+    EXPECT_DOUBLE_EQ(frame_edge(1.2345, 1024, 0, true), 1.2345);
+}

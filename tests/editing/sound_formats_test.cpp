@@ -214,7 +214,7 @@ const std::vector<Case>& cases() {
         {"flac24.flac", 48000, 1, {"-c:a", "flac", "-sample_fmt", "s32"}, false, Cut::Lossless},
         {"vorbis.ogg", 44100, 2, {"-c:a", "libvorbis", "-q:a", "4"}, false, Cut::ExactLossy},
         {"opus.ogg", 48000, 2, {"-c:a", "libopus", "-b:a", "96k"}, false, Cut::ExactLossy},
-        {"id3.mp3", 22050, 1, {"-c:a", "libmp3lame", "-b:a", "64k", "-id3v2_version", "3"}, true, Cut::Frame, 1152},
+        {"id3.mp3", 22050, 1, {"-c:a", "libmp3lame", "-b:a", "64k", "-id3v2_version", "3"}, true, Cut::Frame, 576},
         {"tags.m4a", 44100, 2, {"-c:a", "aac", "-b:a", "128k"}, true, Cut::Frame, 1024},
     };
     return all;

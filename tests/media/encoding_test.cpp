@@ -178,3 +178,16 @@ TEST(Encoding, SoundFormatAndTheEncoderThatKeepsIt) {
     // An exactly cut codec without an encoder row is copied.
     EXPECT_EQ(sound_cut_kind("tak"), SoundCut::FrameCopy);
 }
+
+TEST(Encoding, PacketSizesOfCopiedSound) {
+    struct Case {
+        std::string codec;
+        int rate, samples;
+    };
+    for (const auto& c : {Case{"mp3", 44100, 1152}, Case{"mp3", 32000, 1152}, Case{"mp3", 22050, 576},
+                          Case{"mp3", 11025, 576}, Case{"aac", 48000, 1024}, Case{"ac3", 48000, 1536},
+                          Case{"flac", 44100, 0}, Case{"vorbis", 44100, 0}}) {
+        SCOPED_TRACE(c.codec + " " + std::to_string(c.rate));
+        EXPECT_EQ(copy_frame_samples({c.codec, "fltp", 0, c.rate, 2}), c.samples);
+    }
+}
