@@ -78,7 +78,7 @@ std::vector<SoundStretch> source_stretches(const std::string& src, const std::ve
 }
 
 Chain sound_stretches_chain(const std::vector<SoundStretch>& stretches, const std::string& tags_src,
-                            const Args& encoder, int frame_samples, const std::string& list,
+                            const Args& encoder, const PacketCut& packets, const std::string& list,
                             const std::string& result, std::optional<double> length) {
     Chain c;
     c.result = result;
@@ -101,9 +101,11 @@ Chain sound_stretches_chain(const std::vector<SoundStretch>& stretches, const st
     std::vector<ConcatEntry> entries;
     for (const auto& s : stretches) {
         ConcatEntry e{s.source, std::nullopt, std::nullopt, std::nullopt};
-        const double start = frame_edge(s.start, frame_samples, s.rate, false);
+        double start = frame_edge(s.start, packets.frame_samples, s.rate, false);
+        // Half a sample in: the packet that holds the start, not the priming.
+        if (start <= 0.0 && packets.skip_priming && s.rate > 0) start = 0.5 / s.rate;
         if (start > 0.0) e.inpoint = start;
-        if (s.end) e.outpoint = frame_edge(*s.end, frame_samples, s.rate, true);
+        if (s.end) e.outpoint = frame_edge(*s.end, packets.frame_samples, s.rate, true);
         entries.push_back(e);
     }
     c.temp_files.push_back(list);

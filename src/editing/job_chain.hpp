@@ -90,14 +90,23 @@ struct SoundStretch {
     int rate = 0;
 };
 
+// How stream-copied sound is cut: on the edges of packets of
+// `frame_samples`; with `skip_priming` the first packet (AAC's encoder
+// priming, hidden only by the source's edit list, which the join does not
+// carry) is left out.
+struct PacketCut {
+    int frame_samples = 0;
+    bool skip_priming = false;
+};
+
 // The sound edits' one run over their stretches: with an `encoder` (the
 // working copy's own, see exact_cut_encoder) the stretches are cut to the
 // sample and written again; without one they are stream-copied through the
-// concat list `list`, cut on the packet edges (of `frame_samples`) nearest
-// to the stretches' times. Either way `tags_src` gives the tags and a cover
+// concat list `list`, cut on the packet edges nearest to the stretches'
+// times. Either way `tags_src` gives the tags and a cover
 // picture (the working copy; the concat list carries none).
 Chain sound_stretches_chain(const std::vector<SoundStretch>& stretches, const std::string& tags_src,
-                            const Args& encoder, int frame_samples, const std::string& list,
+                            const Args& encoder, const PacketCut& packets, const std::string& list,
                             const std::string& result, std::optional<double> length);
 
 // The stretches of `src` that `ranges` (seconds) keep; the one reaching the

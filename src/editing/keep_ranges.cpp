@@ -375,5 +375,7 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
 
 SoundCutPlan sound_cut_plan(const std::string& src) {
     const auto f = sound_format_for_source(src);
-    return {f ? f->sample_rate : 0, exact_cut_encoder(f), f ? copy_frame_samples(*f) : 0};
+    SoundCutPlan plan{f ? f->sample_rate : 0, exact_cut_encoder(f), {}};
+    if (f) plan.frame = {copy_frame_samples(*f), f->codec == "aac"};
+    return plan;
 }

@@ -2,6 +2,8 @@
 // The keep-ranges engine of video edits (delete, trim, the removal of marked
 // errors, the clipboard's video pieces).
 #include <functional>
+
+#include "editing/job_chain.hpp"
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,6 @@ void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretch
 struct SoundCutPlan {
     int rate = 0;
     std::vector<std::string> encoder;
-    int frame = 0;  // samples of a copied packet (copy_frame_samples)
+    editing::PacketCut frame;  // how copied packets are cut
 };
 SoundCutPlan sound_cut_plan(const std::string& src);

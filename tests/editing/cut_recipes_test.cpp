@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "editing/cut_recipes.hpp"
+#include "editing/job_chain.hpp"
+#include "media/texts.hpp"
+#include "platform/files.hpp"
 
 using namespace editing;
+namespace fs = std::filesystem;
 
 TEST(MarkerSnap, EdgesIncludeEqualityAndUseDoubleDifference) {
     struct Case {
@@ -178,4 +186,38 @@ TEST(SampleCut, CopiedPacketsAreCutOnTheNearestEdge) {
     EXPECT_DOUBLE_EQ(frame_edge(0.0, 1024, 44100, false), 0.0);
     EXPECT_DOUBLE_EQ(frame_edge(1.2345, 0, 44100, false), 1.2345);  // no packet size known
     EXPECT_DOUBLE_EQ(frame_edge(1.2345, 1024, 0, true), 1.2345);
+}
+
+TEST(SampleCut, TheSoundChainCutsExactlyOrCopiesOnPacketEdges) {
+    // Exact: one run over the inputs, the working copy first for its tags.
+    const std::vector<SoundStretch> paste{
+        {"/w.wav", 0.0, 1.5, 48000}, {"/clip.wav", 0.0, std::nullopt, 0}, {"/w.wav", 1.5, std::nullopt, 48000}};
+    auto c = sound_stretches_chain(paste, "/w.wav", {"-c:a", "pcm_s24le"}, {}, "/l.txt", "/r.wav", 4.0);
+    ASSERT_EQ(c.steps.size(), 1u);
+    EXPECT_EQ(c.result, "/r.wav");
+    EXPECT_EQ(c.steps[0].args,
+              (Args{"-y", "-i", "/w.wav", "-i", "/clip.wav", "-filter_complex",
+                    "[0:a]atrim=end_sample=72000,asetpts=PTS-STARTPTS[s0];[1:a]anull[s1];"
+                    "[0:a]atrim=start_sample=72000,asetpts=PTS-STARTPTS[s2];[s0][s1][s2]concat=n=3:v=0:a=1[aout]",
+                    "-map", "[aout]", "-map_metadata", "0", "-map_metadata:s:a", "0:s:a", "-c:a", "pcm_s24le",
+                    "/r.wav"}));
+
+    // Copied AAC: the list cuts on the nearest packet edges and leaves the
+    // priming packet out.
+    const fs::path dir = fs::temp_directory_path() / ("sound_chain_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string list = (dir / "l.txt").string();
+    c = sound_stretches_chain(source_stretches("/w.m4a", {{0.0, 0.7734}, {1.9012, 3.0}}, 3.0, 44100), "/w.m4a", {},
+                              {1024, true}, list, "/r.m4a", std::nullopt);
+    ASSERT_EQ(c.steps.size(), 1u);
+    Args args;
+    std::string why;
+    ASSERT_TRUE(c.steps[0].make("", args, why)) << why;
+    EXPECT_EQ(args, sound_copy_join_args(list, "/w.m4a", "/r.m4a"));
+    const double half = 0.5 / 44100, frame = 1024.0 / 44100;
+    EXPECT_EQ(platform::read_file(list).value_or(""), "file '/w.m4a'\ninpoint 0.000011338\noutpoint " +
+                                   num_text(33 * frame - half) + "\nfile '/w.m4a'\ninpoint " +
+                                   num_text(82 * frame + half) + "\n");
+    EXPECT_EQ(c.temp_files, std::vector<std::string>{list});
+    fs::remove_all(dir);
 }

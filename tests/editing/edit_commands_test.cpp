@@ -209,7 +209,8 @@ TEST_F(EditTest, FailingJobLeavesTheWorkingCopyAlone) {
 
     // Nothing can be written in the temporary folder any more (as with a
     // full disk): the temporary folder is made to lie below a plain file.
-    open(make_tones(dir, "t.wav", false, 20));
+    // (An MP3: its stretches are joined through a list.)
+    open(make_tones(dir, "t.mp3", false, 20));
     const std::string good = bytes_of(frame->filepath);
     frame->marker_in = 5.0;
     frame->marker_out = 8.0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "editing/cut_recipes.hpp"
 #include "editing/edit_support.hpp"
 
 using namespace edit_support;
@@ -24,6 +25,19 @@ std::vector<int32_t> samples_of(const fs::path& file) {
     std::vector<int32_t> s(out.size() / 4);
     if (!s.empty()) std::memcpy(s.data(), out.data(), s.size() * 4);
     return s;
+}
+
+// The samples (per channel) the first sound stream declares it holds.
+long long declared_samples(const fs::path& file) {
+    std::string out;
+    run_program({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration_ts", "-of",
+                 "default=noprint_wrappers=1:nokey=1", file.string()},
+                &out);
+    try {
+        return std::stoll(out);
+    } catch (...) {
+        return -1;
+    }
 }
 
 struct Facts {
@@ -187,12 +201,21 @@ protected:
                 EXPECT_EQ(first_difference(want, got), -1)
                     << "samples " << got.size() / c.channels << ", expected " << want.size() / c.channels;
                 break;
-            case Cut::ExactLossy:
-                EXPECT_EQ(got.size(), want.size());
+            case Cut::ExactLossy: {
+                // Decoded to the exact length; or, where ffmpeg's decoder
+                // hands on the encoder's padding after the last granule, that
+                // granule is exact and only silence follows it.
+                ASSERT_GE(got.size(), want.size());
+                if (got.size() != want.size())
+                    EXPECT_EQ(declared_samples(frame->filepath), static_cast<long long>(want.size()) / c.channels);
+                double tail = 0;
+                for (size_t i = want.size(); i < got.size(); ++i) tail = std::max(tail, std::fabs(double(got[i])));
+                EXPECT_LT(tail, 1e-4 * 2147483648.0) << "only silence may follow the declared end";
                 // Sound shifted by a few samples against the source would
                 // not come near this.
                 EXPECT_GT(snr_db(want, got), 15.0);
                 break;
+            }
             case Cut::Frame:
                 EXPECT_LE(std::llabs(static_cast<long long>(got.size()) - static_cast<long long>(want.size())),
                           static_cast<long long>(c.frame) * c.channels);
