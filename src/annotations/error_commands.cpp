@@ -247,11 +247,12 @@ void MainFrame::_izvrsi_brisanje_gresaka() {
 
 void MainFrame::_izvrsi_brisanje_gresaka_audio(const std::string& src, const std::string& ext,
                                                const std::vector<std::pair<double, double>>& segmenti) {
-    // One stream-copy run over the kept pieces of the working copy.
+    // One run over the kept pieces of the working copy.
     const double novo = editing::ranges_length(segmenti);
-    auto lanac = editing::entries_chain(editing::keep_ranges_entries(src, segmenti, duration.value_or(0.0)),
-                                        platform::fresh_temp_path(".txt").string(), editing::audio_copy_args(ext),
-                                        platform::fresh_temp_path(ext).string(), novo);
+    const auto zvuk = sound_cut_plan(src);
+    auto lanac = editing::sound_stretches_chain(
+        editing::source_stretches(src, segmenti, duration.value_or(0.0), zvuk.rate), src, zvuk.encoder, zvuk.frame,
+        platform::fresh_temp_path(".txt").string(), platform::fresh_temp_path(ext).string(), novo);
     lanac.done = [this, novo](const std::string&) { posle_brisanja_gresaka(this, novo); };
     _pokreni_lanac(std::move(lanac));
 }

@@ -65,8 +65,10 @@ void MainFrame::_fx(const std::string& title, const std::string& af_filter, cons
     _faza(posle_analize ? title : t("Obrada u toku…"));
 
     const std::string graph = audio::fx_filter_graph(in, out, dur, af_filter);
+    // A sound file keeps its own format and bit depth.
     const bool video = is_video_container_ext(ext);
-    const auto encoder = audio::fx_encoder_args(ext);
+    const auto own = video ? editing::Args{} : same_format_encoder(sound_format_for_source(src).value_or(SoundFormat{}));
+    const auto encoder = audio::fx_encoder_args(ext, own);
     auto args = audio::fx_args(src, graph, video, encoder, result);
     const std::optional<double> length = dur > 0 ? std::optional<double>(dur) : std::nullopt;
     if (provera) {

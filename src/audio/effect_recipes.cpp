@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editing/cut_recipes.hpp"
 #include "media/encoding.hpp"
 #include "media/texts.hpp"
 
@@ -49,7 +50,8 @@ std::optional<double> loudness_number(const std::string& s) {
 
 // ---- the effect runner -----------------------------------------------------
 
-Args fx_encoder_args(const std::string& ext) {
+Args fx_encoder_args(const std::string& ext, const Args& own) {
+    if (!own.empty() && !is_video_container_ext(ext)) return own;
     if (ext == ".webm") return {"-c:a", "libvorbis", "-q:a", "4"};
     if (ext == ".vob") return {"-c:a", "ac3", "-b:a", "192k"};
     if (is_video_container_ext(ext)) return {"-c:a", "aac", "-b:a", "256k"};
@@ -87,9 +89,13 @@ Args fx_args(const std::string& src, const std::string& graph, bool video, const
              const std::string& out) {
     Args a{"-y", "-i", src, "-filter_complex", graph};
     if (video) {
-        append(a, {"-map", "0:v?", "-map", "[aout]", "-c:v", "copy"});
+        append(a, {"-map", "0:v?", "-map", "[aout]", "-c:v", "copy", "-map_metadata", "0"});
     } else {
+        // A filtered sound takes no tags of its own: the file's and the
+        // stream's are handed on, and a cover picture with them.
         append(a, {"-map", "[aout]"});
+        append(a, editing::keep_cover_args(0, editing::path_ext(out)));
+        append(a, editing::keep_tags_args(0));
     }
     append(a, encoder);
     a.push_back(out);
@@ -306,17 +312,17 @@ bool speed_is_audio(const std::string& ext) {
            ext == ".oga" || ext == ".opus" || ext == ".aiff" || ext == ".wma";
 }
 
-Args speed_segment_codec(const std::string& ext) {
+Args speed_segment_codec(const std::string& ext, const Args& own) {
     // WebM takes VP9 and Vorbis, never H.264 or AAC.
     if (ext == ".webm") return {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1", "-c:a", "libvorbis", "-q:a", "4"};
     if (!speed_is_audio(ext)) return {"-c:v", "libx264", "-preset", "fast", "-crf", "18", "-c:a", "aac", "-b:a", "256k"};
-    return fx_encoder_args(ext);
+    return fx_encoder_args(ext, own);
 }
 
-Args speed_join_codec(const std::string& ext) {
+Args speed_join_codec(const std::string& ext, const Args& own) {
     if (ext == ".webm") return {"-c:v", "copy", "-c:a", "libvorbis", "-q:a", "4"};
     if (!speed_is_audio(ext)) return {"-c:v", "copy", "-c:a", "aac", "-b:a", "256k"};
-    return fx_encoder_args(ext);
+    return fx_encoder_args(ext, own);
 }
 
 SpeedVideoPieces speed_video_pieces(const std::string& ext) {

@@ -18,8 +18,11 @@ inline constexpr double FX_EDGE = 0.01;
 // The audio encoder of a re-encoded working copy of the lower-cased
 // extension `ext`: AAC 256k in the video containers, LAME at quality 2 for
 // MP3, 16-bit PCM for WAV, FLAC for FLAC and Vorbis for Ogg (those two
-// containers take no AAC), AAC 256k for the rest.
-Args fx_encoder_args(const std::string& ext);
+// containers take no AAC), AAC 256k for the rest. A sound file whose own
+// encoder `own` is known (same_format_encoder: the same PCM codec, FLAC with
+// the same bits per sample, …) is written with that instead, so an effect
+// keeps its format and bit depth.
+Args fx_encoder_args(const std::string& ext, const Args& own = {});
 
 struct FxParts {
     bool before = false;
@@ -34,7 +37,8 @@ std::string fx_filter_graph(double in, double out, double duration, const std::s
 
 // The one pass of an effect. In a video container the picture streams are
 // copied; their mapping is optional, so a container with sound alone (a
-// voice memo in an MP4) works too.
+// voice memo in an MP4) works too. The file's tags (its creation time
+// among them) stay, and so do a sound stream's tags and a cover picture.
 Args fx_args(const std::string& src, const std::string& graph, bool video, const Args& encoder,
              const std::string& out);
 
@@ -219,9 +223,9 @@ bool speed_is_audio(const std::string& ext);
 
 // Encoder of the sped-up piece (and, on video, of the part after when there
 // is no part before).
-Args speed_segment_codec(const std::string& ext);
+Args speed_segment_codec(const std::string& ext, const Args& own = {});
 // Encoder of the join.
-Args speed_join_codec(const std::string& ext);
+Args speed_join_codec(const std::string& ext, const Args& own = {});
 
 // How the pieces of a spliced speed change on a picture file are written.
 // Pieces of the MP4 family are MOV files with PCM sound: AAC pieces each end

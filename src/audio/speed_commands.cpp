@@ -34,7 +34,10 @@ void start_speed(MainFrame& f, double factor, bool video, const std::string& por
     const auto parts = audio::speed_parts(in, out, dur);
     const std::string result = fresh(ext);
     const double sped_up = (out - in) / factor;
-    const auto segment_codec = audio::speed_segment_codec(codec_ext);
+    // A sound file keeps its own format and bit depth.
+    const editing::Args own =
+        video ? editing::Args{} : same_format_encoder(sound_format_for_source(src).value_or(SoundFormat{}));
+    const auto segment_codec = audio::speed_segment_codec(codec_ext, own);
 
     editing::Chain lanac;
     if (!parts.before && !parts.after) {
@@ -61,7 +64,7 @@ void start_speed(MainFrame& f, double factor, bool video, const std::string& por
             const std::string b = fresh(piece_ext);
             pieces.push_back({b, editing::part_after_args(src, out, after_codec, b), dur - out, true});
         }
-        lanac = editing::splice_chain(pieces, fresh(".txt"), audio::speed_join_codec(codec_ext), result);
+        lanac = editing::splice_chain(pieces, fresh(".txt"), audio::speed_join_codec(codec_ext, own), result);
     }
     MainFrame* fp = &f;
     lanac.done = [fp, poruka](const std::string&) {

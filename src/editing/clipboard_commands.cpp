@@ -89,9 +89,16 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
             fp->_obrisi_posle_isecanja();
         });
     };
-    auto jedan_prolaz = [fp, gen, clip, iseci, src, in, out, codec, gotovo]() {
+    // Sound cut to the sample is written again in its own format.
+    const auto plan_zvuka = zvuk ? sound_cut_plan(src) : SoundCutPlan{};
+    auto args = plan_zvuka.encoder.empty()
+                    ? editing::segment_args(src, in, out, codec, clip)
+                    : editing::sample_stretches_args(
+                          {src}, {{0, editing::sample_at(in, plan_zvuka.rate), editing::sample_at(out, plan_zvuka.rate)}},
+                          plan_zvuka.encoder, clip);
+    auto jedan_prolaz = [fp, gen, clip, iseci, in, out, args, gotovo]() {
         run_ffmpeg(
-            editing::segment_args(src, in, out, codec, clip),
+            args,
             [fp, gen, clip, iseci, in, out, gotovo](int rc, const std::string& err) {
                 MainFrame& f = *fp;
                 if (iseci) f._obrada_u_toku = false;
@@ -192,16 +199,17 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
             novo);
     };
     if (zvuk) {
-        // Sound: one stream-copy run reads the working copy and the clip once.
-        std::vector<ConcatEntry> entries;
-        if (plan.before) entries.push_back({src, std::nullopt, pos, std::nullopt});
-        entries.push_back({clip, std::nullopt, std::nullopt, std::nullopt});
-        if (plan.after) entries.push_back({src, pos, std::nullopt, std::nullopt});
+        // Sound: one run reads the working copy and the clip once.
         // What is kept around the clip, plus the clip (a part under the edge
         // threshold is dropped, as the pieces path drops it).
         if (_clipboard_trajanje)
             novo_trajanje = (plan.before ? pos : 0.0) + *_clipboard_trajanje + (plan.after ? dur - pos : 0.0);
-        auto lanac = editing::entries_chain(entries, list, codec, r, novo_trajanje);
+        const auto plan_zvuka = sound_cut_plan(src);
+        std::vector<editing::SoundStretch> stretches;
+        if (plan.before) stretches.push_back({src, 0.0, pos, plan_zvuka.rate});
+        stretches.push_back({clip, 0.0, std::nullopt, 0});
+        if (plan.after) stretches.push_back({src, pos, std::nullopt, plan_zvuka.rate});
+        auto lanac = editing::sound_stretches_chain(stretches, src, plan_zvuka.encoder, plan_zvuka.frame, list, r, novo_trajanje);
         lanac.done = [gotovo, novo_trajanje](const std::string&) { gotovo(novo_trajanje); };
         _pokreni_lanac(std::move(lanac));
         return;

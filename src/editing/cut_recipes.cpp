@@ -1,5 +1,6 @@
 #include "editing/cut_recipes.hpp"
 
+#include <cmath>
 #include <filesystem>
 
 #include "media/encoding.hpp"
@@ -89,8 +90,10 @@ double ranges_length(const std::vector<Range>& ranges) {
 
 Args keep_ranges_args(const std::string& src, const std::vector<Range>& ranges, const Args& codec,
                        const std::string& result) {
+    // The file's tags, its creation time among them (left out otherwise).
     Args a{"-y", "-i", src};
     append(a, keep_ranges_filter_args(ranges));
+    append(a, {"-map_metadata", "0"});
     append(a, codec);
     a.push_back(result);
     return a;
@@ -113,6 +116,70 @@ std::vector<ConcatEntry> keep_ranges_entries(const std::string& src, const std::
         out.push_back(e);
     }
     return out;
+}
+
+long long sample_at(double seconds, int rate) {
+    if (!(seconds > 0.0) || rate <= 0) return 0;
+    return std::llround(seconds * rate);
+}
+
+double frame_edge(double seconds, int frame_samples, int rate, bool end) {
+    if (frame_samples <= 0 || rate <= 0 || seconds <= 0.0) return seconds;
+    const double frame = static_cast<double>(frame_samples) / rate;
+    const double edge = std::round(seconds / frame) * frame;
+    const double half = 0.5 / rate;
+    return end ? edge - half : edge + half;
+}
+
+std::string sample_stretches_graph(const std::vector<SampleStretch>& stretches) {
+    std::string g, joined;
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        const auto& s = stretches[i];
+        std::string trim;
+        if (s.from > 0) trim = "start_sample=" + std::to_string(s.from);
+        if (s.to) trim += (trim.empty() ? "" : ":") + std::string("end_sample=") + std::to_string(*s.to);
+        const std::string label = stretches.size() == 1 ? "aout" : "s" + std::to_string(i);
+        g += "[" + std::to_string(s.input) + ":a]";
+        g += trim.empty() ? "anull" : "atrim=" + trim + ",asetpts=PTS-STARTPTS";
+        g += "[" + label + "]";
+        if (stretches.size() > 1) {
+            g += ";";
+            joined += "[" + label + "]";
+        }
+    }
+    if (stretches.size() > 1) g += joined + "concat=n=" + std::to_string(stretches.size()) + ":v=0:a=1[aout]";
+    return g;
+}
+
+Args keep_tags_args(int input) {
+    const std::string n = std::to_string(input);
+    return {"-map_metadata", n, "-map_metadata:s:a", n + ":s:a"};
+}
+
+Args keep_cover_args(int input, const std::string& ext) {
+    const std::string e = ::lower_ext(ext);
+    if (e != ".mp3" && e != ".m4a" && e != ".flac") return {};
+    return {"-map", std::to_string(input) + ":v?", "-c:v", "copy", "-disposition:v:0", "attached_pic"};
+}
+
+Args sample_stretches_args(const std::vector<std::string>& inputs, const std::vector<SampleStretch>& stretches,
+                           const Args& encoder, const std::string& result) {
+    Args a{"-y"};
+    for (const auto& in : inputs) append(a, {"-i", in});
+    append(a, {"-filter_complex", sample_stretches_graph(stretches), "-map", "[aout]"});
+    append(a, keep_cover_args(0, path_ext(result)));
+    append(a, keep_tags_args(0));
+    append(a, encoder);
+    a.push_back(result);
+    return a;
+}
+
+Args sound_copy_join_args(const std::string& list, const std::string& tags_src, const std::string& result) {
+    Args a{"-y", "-f", "concat", "-safe", "0", "-i", list, "-i", tags_src, "-map", "0:a", "-c:a", "copy"};
+    append(a, keep_cover_args(1, path_ext(result)));
+    append(a, keep_tags_args(1));
+    a.push_back(result);
+    return a;
 }
 
 PastePlan paste_plan(double pos, double duration) {

@@ -61,7 +61,7 @@ std::string between_expr(const std::vector<Range>& ranges);
 Args keep_ranges_filter_args(const std::vector<Range>& ranges);
 // Total length of `ranges`.
 double ranges_length(const std::vector<Range>& ranges);
-// The whole video-path deletion job.
+// The whole video-path deletion job, keeping the file's tags.
 Args keep_ranges_args(const std::string& src, const std::vector<Range>& ranges, const Args& codec,
                        const std::string& result);
 
@@ -71,6 +71,47 @@ Args keep_ranges_args(const std::string& src, const std::vector<Range>& ranges, 
 // unknown) no outpoint.
 std::vector<ConcatEntry> keep_ranges_entries(const std::string& src, const std::vector<Range>& ranges,
                                              double duration);
+
+// ---- sound cut to the sample ------------------------------------------------
+
+// One stretch of a sound input: its samples from `from` up to (not
+// including) `to`; to its end without `to`.
+struct SampleStretch {
+    int input = 0;
+    long long from = 0;
+    std::optional<long long> to;
+};
+
+// The sample at `seconds` in a stream of `rate` samples a second (rounded;
+// never below 0).
+long long sample_at(double seconds, int rate);
+
+// The packet edge nearest to `seconds` in a stream of packets of
+// `frame_samples` at `rate` (unchanged when either is 0). A copy keeps the
+// packet that holds its start and every packet that begins before its end,
+// so a start lies half a sample after the edge and an end half a sample
+// before it (the concat list's times are read to the microsecond).
+double frame_edge(double seconds, int frame_samples, int rate, bool end);
+
+// "[0:a]atrim=start_sample=A:end_sample=B,asetpts=PTS-STARTPTS[s0];…
+// [s0][s1]concat=n=2:v=0:a=1[aout]": the stretches one after another.
+// atrim counts the samples each input decoded, whatever its timestamps.
+std::string sample_stretches_graph(const std::vector<SampleStretch>& stretches);
+
+// The tags of input `input` (the file's and its sound stream's) for the output.
+Args keep_tags_args(int input);
+// A cover picture of input `input`, in the containers that hold one
+// (".mp3", ".m4a", ".flac"); nothing for the others.
+Args keep_cover_args(int input, const std::string& ext);
+
+// One run that writes `stretches` of `inputs` to `result` with `encoder`,
+// keeping the tags and cover of input 0.
+Args sample_stretches_args(const std::vector<std::string>& inputs, const std::vector<SampleStretch>& stretches,
+                           const Args& encoder, const std::string& result);
+
+// The stream-copy join of the stretches listed in `list` (concat entries),
+// with the tags and cover of `tags_src` (the list carries none).
+Args sound_copy_join_args(const std::string& list, const std::string& tags_src, const std::string& result);
 
 // Copy of in..out to the clipboard file (also the export of a selection).
 Args segment_args(const std::string& src, double in, double out, const Args& codec, const std::string& dest);

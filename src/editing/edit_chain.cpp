@@ -67,10 +67,12 @@ void MainFrame::_osvezi_trajanje(std::function<void()> posle, std::optional<doub
 void MainFrame::_pripremi_kvalitet() {
     if (filepath.empty()) return;
     const std::string e = lower_ext(editing::path_ext(filepath));
-    const bool crf = !(is_audio_ext(e) || e == ".webm" || e == ".avi" || e == ".vob");
-    // The kind of file the commands ask for is probed ahead as well.
-    std::thread([path = filepath, crf] {
-        has_picture(path);
+    const bool sound = is_audio_ext(e);
+    const bool crf = !(sound || e == ".webm" || e == ".avi" || e == ".vob");
+    // The kind of file the commands ask for is probed ahead as well, and
+    // the sound edits ask for the format of the file as it is now.
+    std::thread([path = filepath, crf, sound] {
+        if (has_picture(path) == false || sound) sound_format_for_source(path);
         if (crf) crf_for_source(path);
     }).detach();
 }

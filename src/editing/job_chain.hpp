@@ -80,4 +80,38 @@ Chain splice_chain(const std::vector<SplicePiece>& pieces, const std::string& li
 Chain entries_chain(const std::vector<ConcatEntry>& entries, const std::string& list, const Args& codec,
                     const std::string& result, std::optional<double> length);
 
+// A stretch of a sound file in an edit's result: `source` from `start` to
+// `end` (its end without one) in seconds; `rate` is its sample rate, for the
+// exact cut.
+struct SoundStretch {
+    std::string source;
+    double start = 0.0;
+    std::optional<double> end;
+    int rate = 0;
+};
+
+// How stream-copied sound is cut: on the edges of packets of
+// `frame_samples`; with `skip_priming` the first packet (AAC's encoder
+// priming, hidden only by the source's edit list, which the join does not
+// carry) is left out.
+struct PacketCut {
+    int frame_samples = 0;
+    bool skip_priming = false;
+};
+
+// The sound edits' one run over their stretches: with an `encoder` (the
+// working copy's own, see exact_cut_encoder) the stretches are cut to the
+// sample and written again; without one they are stream-copied through the
+// concat list `list`, cut on the packet edges nearest to the stretches'
+// times. Either way `tags_src` gives the tags and a cover
+// picture (the working copy; the concat list carries none).
+Chain sound_stretches_chain(const std::vector<SoundStretch>& stretches, const std::string& tags_src,
+                            const Args& encoder, const PacketCut& packets, const std::string& list,
+                            const std::string& result, std::optional<double> length);
+
+// The stretches of `src` that `ranges` (seconds) keep; the one reaching the
+// end of a file of `duration` (0 = unknown) runs to the file's end.
+std::vector<SoundStretch> source_stretches(const std::string& src, const std::vector<std::pair<double, double>>& ranges,
+                                           double duration, int rate);
+
 }  // namespace editing

@@ -331,7 +331,7 @@ void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, co
                                         } else if (zvuk) {
                                             sound = {"-i", *zvuk};
                                         }
-                                        args = editing::smart_join_args(list, sound, v, ext, result);
+                                        args = editing::smart_join_args(list, sound, v, ext, result, sources.front());
                                         return true;
                                     },
                                     plan.length};
@@ -374,4 +374,11 @@ void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, co
 void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, const std::string& result,
                           bool replaces, std::function<void()> one_pass, std::function<void(double length)> done) {
     keep_stretches(f, stretches, result, replaces, std::move(one_pass), std::move(done), true);
+}
+
+SoundCutPlan sound_cut_plan(const std::string& src) {
+    const auto f = sound_format_for_source(src);
+    SoundCutPlan plan{f ? f->sample_rate : 0, exact_cut_encoder(f), {}};
+    if (f) plan.frame = {copy_frame_samples(*f), f->codec == "aac"};
+    return plan;
 }

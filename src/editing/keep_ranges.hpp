@@ -2,6 +2,8 @@
 // The keep-ranges engine of video edits (delete, trim, the removal of marked
 // errors, the clipboard's video pieces).
 #include <functional>
+
+#include "editing/job_chain.hpp"
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,3 +30,13 @@ struct VideoStretch {
 // The same for stretches of several files, one after another (a paste).
 void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, const std::string& result,
                           bool replaces, std::function<void()> one_pass, std::function<void(double length)> done);
+
+// How the sound edits cut the sound file `src`: its sample rate, and the
+// encoder that writes it again after an exact cut (empty: its packets are
+// copied). Probed once per version of the file.
+struct SoundCutPlan {
+    int rate = 0;
+    std::vector<std::string> encoder;
+    editing::PacketCut frame;  // how copied packets are cut
+};
+SoundCutPlan sound_cut_plan(const std::string& src);

@@ -853,14 +853,17 @@ Args smart_audio_args(const std::vector<std::string>& sources, const std::vector
 }
 
 Args smart_join_args(const std::string& list, const Args& audio_input, const VideoSource& v,
-                     const std::string& ext, const std::string& result) {
+                     const std::string& ext, const std::string& result, const std::string& tags_src) {
     Args a{"-y", "-f", "concat", "-safe", "0", "-i", list};
+    append(a, audio_input);
+    const std::string tags_input = audio_input.empty() ? "1" : "2";
+    if (!tags_src.empty()) append(a, {"-i", tags_src});
     if (!audio_input.empty()) {
-        append(a, audio_input);
         append(a, {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy"});
     } else {
         append(a, {"-map", "0:v:0", "-c:v", "copy"});
     }
+    if (!tags_src.empty()) append(a, {"-map_metadata", tags_input});
     // The source's time base keeps every copied timestamp exact.
     if ((ext == ".mp4" || ext == ".mov" || ext == ".m4v") && v.time_base.rfind("1/", 0) == 0)
         append(a, {"-video_track_timescale", v.time_base.substr(2)});

@@ -256,8 +256,10 @@ Args sound_list_input(double offset, const std::string& list);
 // The run that joins the listed pieces with the sound read by `audio_input`
 // (the input's arguments, ending in "-i" and its file; empty: picture only)
 // into `result`, both copied.
+// With `tags_src` the result keeps that file's tags (its creation time among
+// them; a concat list carries none).
 Args smart_join_args(const std::string& list, const Args& audio_input, const VideoSource& v,
-                     const std::string& ext, const std::string& result);
+                     const std::string& ext, const std::string& result, const std::string& tags_src = "");
 // The "-c:a" part of a codec list ({} when it has none).
 Args audio_part(const Args& codec);
 

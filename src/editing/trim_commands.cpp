@@ -56,10 +56,9 @@ void MainFrame::on_trim(wxCommandEvent&) {
         _ton(1000, 200);
         _status(t("Trim završen. Izmene primenjene."));
     };
-    auto jedan_prolaz = [this, gen, src, ext, in, out, result, gotovo, zvuk]() {
-        const auto codec = zvuk ? editing::audio_copy_args(ext) : _kodek_za_ext(ext, src, false);
+    auto jedan_prolaz = [this, gen, src, ext, in, out, result, gotovo]() {
         run_ffmpeg(
-            editing::trim_args(src, in, out, codec, result),
+            editing::trim_args(src, in, out, _kodek_za_ext(ext, src, false), result),
             [this, gen, result, in, out, gotovo](int rc, const std::string& err) {
                 _progress_done();
                 if (_ugradi_rezultat(gen, rc, err, result)) gotovo(out - in);
@@ -68,7 +67,11 @@ void MainFrame::on_trim(wxCommandEvent&) {
             [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
     };
     if (zvuk) {
-        jedan_prolaz();
+        const auto plan_zvuka = sound_cut_plan(src);
+        auto lanac = editing::sound_stretches_chain({{src, in, out, plan_zvuka.rate}}, src, plan_zvuka.encoder, plan_zvuka.frame,
+                                                    fresh(".txt"), result, out - in);
+        lanac.done = [gotovo, in, out](const std::string&) { gotovo(out - in); };
+        _pokreni_lanac(std::move(lanac));
         return;
     }
     keep_video_ranges(*this, src, {{in, out}}, result, true, jedan_prolaz, gotovo);
@@ -139,9 +142,10 @@ void MainFrame::_obrisi_segment_interno() {
         return;
     }
 
-    // Sound: one stream-copy run over the kept stretches of the working copy.
-    auto lanac = editing::entries_chain(editing::keep_ranges_entries(src, ranges, dur), fresh(".txt"),
-                                        editing::audio_copy_args(ext), result, novo_trajanje);
+    // Sound: one run over the kept stretches of the working copy.
+    const auto zvuk = sound_cut_plan(src);
+    auto lanac = editing::sound_stretches_chain(editing::source_stretches(src, ranges, dur, zvuk.rate), src,
+                                                zvuk.encoder, zvuk.frame, fresh(".txt"), result, novo_trajanje);
     lanac.done = [this, novo_trajanje](const std::string&) { _posle_brisanja(novo_trajanje); };
     _pokreni_lanac(std::move(lanac));
 }

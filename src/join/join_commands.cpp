@@ -15,6 +15,7 @@
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
+#include "editing/keep_ranges.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "join/join_recipes.hpp"
@@ -139,7 +140,8 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
         hg->host = probe_facts(src);
         hg->guest = probe_facts(gost);
         hg->codec = zvuk ? editing::audio_copy_args(ext) : kodek_za_ext(ext, crf_for_source(src), false);
-        platform::post_to_gui(owner, [this, hg, src, gost, ext, gen, p, dur, zvuk] {
+        const SoundCutPlan plan_zvuka = zvuk ? sound_cut_plan(src) : SoundCutPlan{};
+        platform::post_to_gui(owner, [this, hg, src, gost, ext, gen, p, dur, zvuk, plan_zvuka] {
             if (gen != _generacija) {
                 _obrada_u_toku = false;
                 return;
@@ -147,6 +149,31 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
             const bool audio_host = zvuk;
             const std::string g = fresh(ext), a = fresh(ext), b = fresh(ext), list = fresh(".txt"), r = fresh(ext);
             const auto plan = join::join_plan(p, dur);
+            // The joined length is the host's and the guest's together: no
+            // probe of the result is needed where both are known.
+            std::optional<double> novo;
+            if (dur && hg->guest.duration) novo = *dur + *hg->guest.duration;
+            auto gotovo = [this, novo](const std::string&) {
+                _osvezi_trajanje(
+                    [this] {
+                        modified = true;
+                        _ton(1000, 200);
+                        _status(fmt(t("Spajanje završeno. Novo trajanje: {0}"), seconds_to_hms(duration)));
+                    },
+                    novo);
+            };
+            if (audio_host && !plan_zvuka.encoder.empty()) {
+                // Sound cut to the sample: the guest, whatever its format,
+                // is written into the host's with the host's stretches.
+                std::vector<editing::SoundStretch> stretches;
+                if (plan.before) stretches.push_back({src, 0.0, p, plan_zvuka.rate});
+                stretches.push_back({gost, 0.0, std::nullopt, 0});
+                if (plan.after) stretches.push_back({src, p, std::nullopt, plan_zvuka.rate});
+                auto lanac = editing::sound_stretches_chain(stretches, src, plan_zvuka.encoder, plan_zvuka.frame, list, r, novo);
+                lanac.done = gotovo;
+                _pokreni_lanac(std::move(lanac));
+                return;
+            }
             // A guest in the host's format is copied as it is; any other is
             // converted to it, or the stream copy of the join would fail.
             const bool sama = join::guest_matches_host(hg->host, hg->guest);
@@ -164,19 +191,7 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
             if (plan.after)
                 pieces.push_back({b, editing::part_after_args(src, p, hg->codec, b), dur.value_or(0.0) - p, true});
             auto lanac = editing::splice_chain(pieces, list, hg->codec, r);
-            // The joined length is the host's and the guest's together: no
-            // probe of the result is needed where both are known.
-            std::optional<double> novo;
-            if (dur && hg->guest.duration) novo = *dur + *hg->guest.duration;
-            lanac.done = [this, novo](const std::string&) {
-                _osvezi_trajanje(
-                    [this] {
-                        modified = true;
-                        _ton(1000, 200);
-                        _status(fmt(t("Spajanje završeno. Novo trajanje: {0}"), seconds_to_hms(duration)));
-                    },
-                    novo);
-            };
+            lanac.done = gotovo;
             _pokreni_lanac(std::move(lanac));
         });
     }).detach();
@@ -260,13 +275,25 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
     std::thread([this, owner = alive_token(), ulazi, ext, list, veze, pocisti, privremeni, izlaz, broj] {
         double ukupno = 0.0;
         for (const auto& u : ulazi) ukupno += ffprobe_duration(u).value_or(0.0);
-        // FLAC is re-encoded, as lossless as a copy, so the header tells the
-        // joined length.
-        join::Args codec = is_audio_ext(ext) ? editing::audio_copy_args(ext)
-                                             : kodek_za_ext(ext, crf_for_source(ulazi.front()), false);
-        platform::post_to_gui(owner, [this, codec, list, veze, pocisti, privremeni, izlaz, broj, ukupno] {
+        // Sound in an exactly cut format is written again in the first
+        // file's format (the others converted to it), keeping its tags; the
+        // rest is copied, with the first file's tags and cover.
+        join::Args args;
+        if (is_audio_ext(ext)) {
+            const SoundCutPlan zvuk = sound_cut_plan(ulazi.front());
+            if (!zvuk.encoder.empty()) {
+                std::vector<editing::SampleStretch> whole;
+                for (size_t i = 0; i < ulazi.size(); ++i) whole.push_back({static_cast<int>(i), 0, std::nullopt});
+                args = editing::sample_stretches_args(ulazi, whole, zvuk.encoder, privremeni);
+            } else {
+                args = editing::sound_copy_join_args(list, ulazi.front(), privremeni);
+            }
+        } else {
+            args = editing::concat_args(list, kodek_za_ext(ext, crf_for_source(ulazi.front()), false), privremeni);
+        }
+        platform::post_to_gui(owner, [this, args, list, veze, pocisti, privremeni, izlaz, broj, ukupno] {
             run_ffmpeg(
-                editing::concat_args(list, codec, privremeni),
+                args,
                 [this, list, veze, pocisti, privremeni, izlaz, broj](int rc, const std::string& err) {
                     _progress_done();
                     pocisti(list, veze);

@@ -1,9 +1,21 @@
 #include "media/concat_list.hpp"
 
+#include <cstdio>
+
 #include "media/texts.hpp"
 #include "platform/files.hpp"
 
 namespace {
+// A time as the list reads it: never in exponent form (a start half a
+// sample in is 1.1e-05 s, which the concat demuxer refuses).
+std::string time_text(double seconds) {
+    std::string t = num_text(seconds);
+    if (t.find_first_of("eE") == std::string::npos) return t;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9f", seconds);
+    return buf;
+}
+
 std::string file_line(const std::filesystem::path& p) {
     std::string out = "file '";
     for (char c : p.string()) {
@@ -27,9 +39,9 @@ std::string concat_entries_text(const std::vector<ConcatEntry>& entries, std::op
     if (stream_id) out += "stream\nexact_stream_id " + std::to_string(*stream_id) + "\n";
     for (const auto& e : entries) {
         out += file_line(e.path);
-        if (e.inpoint) out += "inpoint " + num_text(*e.inpoint) + "\n";
-        if (e.outpoint) out += "outpoint " + num_text(*e.outpoint) + "\n";
-        if (e.duration) out += "duration " + num_text(*e.duration) + "\n";
+        if (e.inpoint) out += "inpoint " + time_text(*e.inpoint) + "\n";
+        if (e.outpoint) out += "outpoint " + time_text(*e.outpoint) + "\n";
+        if (e.duration) out += "duration " + time_text(*e.duration) + "\n";
     }
     return out;
 }

@@ -198,3 +198,111 @@ bool crf_known(const std::string& src) {
     std::lock_guard lock(g_crf_mutex);
     return g_crf.count(*key) > 0;
 }
+
+// ---- the sound of a working copy -------------------------------------------
+
+std::optional<SoundFormat> parse_sound_format(const std::string& probed) {
+    SoundFormat f;
+    auto number = [](const std::string& v) {
+        int n = 0;
+        for (char c : v) {
+            if (c < '0' || c > '9' || n > 100000000) return 0;
+            n = n * 10 + (c - '0');
+        }
+        return n;
+    };
+    size_t at = 0;
+    while (at < probed.size()) {
+        size_t end = probed.find('\n', at);
+        if (end == std::string::npos) end = probed.size();
+        const std::string line = trim(probed.substr(at, end - at));
+        at = end + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        // Only the first stream counts: a second one starts with its codec.
+        if (key == "codec_name") {
+            if (!f.codec.empty()) break;
+            f.codec = value;
+        } else if (key == "sample_fmt") {
+            f.sample_fmt = value;
+        } else if (key == "bits_per_raw_sample") {
+            f.bits_per_raw_sample = number(value);
+        } else if (key == "sample_rate") {
+            f.sample_rate = number(value);
+        } else if (key == "channels") {
+            f.channels = number(value);
+        }
+    }
+    if (f.codec.empty()) return std::nullopt;
+    return f;
+}
+
+SoundCut sound_cut_kind(const std::string& codec) {
+    if (codec.rfind("pcm_", 0) == 0) return SoundCut::Exact;
+    static constexpr std::array<std::string_view, 6> EXACT{"flac", "alac", "wavpack", "tta", "vorbis", "opus"};
+    return std::find(EXACT.begin(), EXACT.end(), codec) != EXACT.end() ? SoundCut::Exact : SoundCut::FrameCopy;
+}
+
+std::vector<std::string> same_format_encoder(const SoundFormat& f) {
+    // Bits per sample as stored; a decoder that names none gives it by its
+    // sample format.
+    int bits = f.bits_per_raw_sample;
+    if (bits <= 0) bits = (f.sample_fmt == "s16" || f.sample_fmt == "s16p" || f.sample_fmt == "u8") ? 16 : 24;
+    if (f.codec.rfind("pcm_", 0) == 0) return {"-c:a", f.codec};
+    if (f.codec == "flac") return {"-c:a", "flac", "-sample_fmt", bits <= 16 ? "s16" : "s32"};
+    if (f.codec == "alac") return {"-c:a", "alac", "-sample_fmt", bits <= 16 ? "s16p" : "s32p"};
+    if (f.codec == "wavpack") return {"-c:a", "wavpack"};
+    if (f.codec == "tta") return {"-c:a", "tta"};
+    if (f.codec == "vorbis") return {"-c:a", "libvorbis", "-q:a", "8"};
+    if (f.codec == "opus") {
+        // 96 kbit/s a channel: well past the point where Opus is transparent.
+        const int ch = std::clamp(f.channels, 1, 5);
+        return {"-c:a", "libopus", "-b:a", std::to_string(96 * ch) + "k"};
+    }
+    return {};
+}
+
+std::vector<std::string> exact_cut_encoder(const std::optional<SoundFormat>& f) {
+    if (!f || sound_cut_kind(f->codec) != SoundCut::Exact) return {};
+    return same_format_encoder(*f);
+}
+
+int copy_frame_samples(const SoundFormat& f) {
+    if (f.codec == "mp3") return f.sample_rate >= 32000 ? 1152 : 576;
+    if (f.codec == "mp2") return 1152;
+    if (f.codec == "aac") return 1024;
+    if (f.codec == "ac3" || f.codec == "eac3") return 1536;
+    return 0;
+}
+
+namespace {
+std::optional<SoundFormat> probe_sound_format(const std::string& src) {
+    auto probe = ffprobe_path();
+    if (!probe || src.empty()) return std::nullopt;
+    auto r = platform::run_capture({*probe, "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                    "stream=codec_name,sample_fmt,bits_per_raw_sample,sample_rate,channels", "-of",
+                                    "default=noprint_wrappers=1", path_arg(src)},
+                                   std::chrono::seconds(10));
+    if (!r.started || r.timed_out || r.exit_code != 0) return std::nullopt;
+    return parse_sound_format(r.out);
+}
+
+std::mutex g_sound_mutex;
+std::map<FileKey, SoundFormat> g_sound;
+}  // namespace
+
+std::optional<SoundFormat> sound_format_for_source(const std::string& src) {
+    auto before = key_of(src);
+    if (before) {
+        std::lock_guard lock(g_sound_mutex);
+        if (auto it = g_sound.find(*before); it != g_sound.end()) return it->second;
+    }
+    auto f = probe_sound_format(src);
+    if (f && before && key_of(src) == before) {
+        std::lock_guard lock(g_sound_mutex);
+        if (g_sound.size() > 64) g_sound.clear();
+        g_sound[*before] = *f;
+    }
+    return f;
+}

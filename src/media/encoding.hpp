@@ -44,3 +44,44 @@ std::optional<bool> picture_in_probe(const std::string& out);
 // Whether `src` holds a picture, by its probed streams (remembered for the
 // file as it is, as the crf is); nothing when the probe fails.
 std::optional<bool> has_picture(const std::string& src);
+
+// ---- the sound of a working copy -------------------------------------------
+
+// What the first sound stream is made of, as ffprobe names it.
+struct SoundFormat {
+    std::string codec;            // codec_name: "pcm_s24le", "flac", "vorbis", "mp3", …
+    std::string sample_fmt;       // "s16", "s32", "fltp", …
+    int bits_per_raw_sample = 0;  // 0 where the probe names none
+    int sample_rate = 0;
+    int channels = 0;
+};
+
+// Reads "key=value" lines of `-show_entries stream=codec_name,sample_fmt,
+// bits_per_raw_sample,sample_rate,channels`; nothing without a codec name.
+std::optional<SoundFormat> parse_sound_format(const std::string& probed);
+
+// How an edit cuts a sound stream of `codec`. PCM, the lossless codecs and
+// Vorbis and Opus are cut to the sample and written again (PCM and lossless
+// lose nothing by it; Vorbis and Opus packets overlap, so a copied packet at
+// a cut always brings sound from beyond the cut); MP3, AAC and the rest are
+// stream-copied, cut on the packet edge nearest the marker.
+enum class SoundCut { Exact, FrameCopy };
+SoundCut sound_cut_kind(const std::string& codec);
+
+// The encoder that writes sound of format `f` again as it was: the same PCM
+// codec, FLAC/ALAC with the same bits per sample, Vorbis and Opus at a
+// quality well above what speech and music recordings are made with. Empty
+// for a codec this has no row for (the caller keeps its own encoder).
+std::vector<std::string> same_format_encoder(const SoundFormat& f);
+
+// The encoder of an exact cut of sound in format `f`: same_format_encoder
+// where the codec is cut exactly, else empty (the cut copies packets).
+std::vector<std::string> exact_cut_encoder(const std::optional<SoundFormat>& f);
+
+// Samples in one packet of a stream-copied codec (MP3: 1152, or 576 below
+// 32 kHz; AAC: 1024; AC-3: 1536); 0 where it is not known.
+int copy_frame_samples(const SoundFormat& f);
+
+// The sound format of `src` by the ffprobe beside the located ffmpeg;
+// nothing on any failure. Remembered for the file as it is, like the crf.
+std::optional<SoundFormat> sound_format_for_source(const std::string& src);

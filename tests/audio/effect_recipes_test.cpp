@@ -33,9 +33,14 @@ TEST(FxRecipes, ArgumentListsAndEncoders) {
     const std::string g = "[0:a]x[aout]";
     EXPECT_EQ(fx_args("/t/w.mp4", g, true, fx_encoder_args(".mp4"), "/t/o.mp4"),
               (Args{"-y", "-i", "/t/w.mp4", "-filter_complex", g, "-map", "0:v?", "-map", "[aout]", "-c:v", "copy",
-                    "-c:a", "aac", "-b:a", "256k", "/t/o.mp4"}));
+                    "-map_metadata", "0", "-c:a", "aac", "-b:a", "256k", "/t/o.mp4"}));
     EXPECT_EQ(fx_args("/t/w.wav", g, false, fx_encoder_args(".wav"), "/t/o.wav"),
-              (Args{"-y", "-i", "/t/w.wav", "-filter_complex", g, "-map", "[aout]", "-c:a", "pcm_s16le", "/t/o.wav"}));
+              (Args{"-y", "-i", "/t/w.wav", "-filter_complex", g, "-map", "[aout]", "-map_metadata", "0",
+                    "-map_metadata:s:a", "0:s:a", "-c:a", "pcm_s16le", "/t/o.wav"}));
+    EXPECT_EQ(fx_args("/t/w.mp3", g, false, fx_encoder_args(".mp3"), "/t/o.mp3"),
+              (Args{"-y", "-i", "/t/w.mp3", "-filter_complex", g, "-map", "[aout]", "-map", "0:v?", "-c:v", "copy",
+                    "-disposition:v:0", "attached_pic", "-map_metadata", "0", "-map_metadata:s:a", "0:s:a", "-c:a",
+                    "libmp3lame", "-q:a", "2", "/t/o.mp3"}));
     EXPECT_EQ(fx_encoder_args(".mp3"), (Args{"-c:a", "libmp3lame", "-q:a", "2"}));
     EXPECT_EQ(fx_encoder_args(".mkv"), (Args{"-c:a", "aac", "-b:a", "256k"}));
     EXPECT_EQ(fx_encoder_args(".m4a"), (Args{"-c:a", "aac", "-b:a", "256k"}));
@@ -47,6 +52,14 @@ TEST(FxRecipes, ArgumentListsAndEncoders) {
     EXPECT_EQ(fx_encoder_args(".opus"), (Args{"-c:a", "libopus", "-b:a", "160k"}));
     EXPECT_EQ(fx_encoder_args(".aiff"), (Args{"-c:a", "pcm_s16be"}));
     EXPECT_EQ(fx_encoder_args(".wma"), (Args{"-c:a", "wmav2", "-b:a", "192k"}));
+    // A sound file's own encoder keeps its format and bit depth; a video
+    // container's sound keeps its row.
+    const Args s24{"-c:a", "pcm_s24le"}, f16{"-c:a", "flac", "-sample_fmt", "s16"};
+    EXPECT_EQ(fx_encoder_args(".wav", s24), s24);
+    EXPECT_EQ(fx_encoder_args(".flac", f16), f16);
+    EXPECT_EQ(fx_encoder_args(".mp4", s24), (Args{"-c:a", "aac", "-b:a", "256k"}));
+    EXPECT_EQ(speed_segment_codec(".wav", s24), s24);
+    EXPECT_EQ(speed_join_codec(".flac", f16), f16);
 }
 
 TEST(FxRecipes, FadesTitlesAndFixedChains) {

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "editing/cut_recipes.hpp"
+#include "editing/job_chain.hpp"
+#include "media/texts.hpp"
+#include "platform/files.hpp"
 
 using namespace editing;
+namespace fs = std::filesystem;
 
 TEST(MarkerSnap, EdgesIncludeEqualityAndUseDoubleDifference) {
     struct Case {
@@ -88,7 +96,8 @@ TEST(DeleteRecipe, VideoKeepsRangesInOnePass) {
     const Args h264{"-c:v", "libx264"};
     EXPECT_EQ(keep_ranges_args("/w.mp4", {{0.0, 12.5}}, h264, "/r.mp4"),
               (Args{"-y", "-i", "/w.mp4", "-vf", "select='between(t,0.0,12.5)',setpts=N/FRAME_RATE/TB", "-af",
-                    "aselect='between(t,0.0,12.5)',asetpts=N/SR/TB", "-c:v", "libx264", "/r.mp4"}));
+                    "aselect='between(t,0.0,12.5)',asetpts=N/SR/TB", "-map_metadata", "0", "-c:v", "libx264",
+                    "/r.mp4"}));
 }
 
 TEST(ClipboardRecipe, CopyAndPastePieces) {
@@ -125,4 +134,90 @@ TEST(ExportRecipe, TemporaryOutputBesideDestination) {
     EXPECT_EQ(export_temp_path("/d/talk"), "/d/talk.tmp");
     EXPECT_EQ(path_ext("/d/a.b/Song.MP3"), ".MP3");
     EXPECT_EQ(path_ext("/d/a.b/song"), "");
+}
+
+TEST(SampleCut, SamplesGraphAndArguments) {
+    EXPECT_EQ(sample_at(10.0, 11025), 110250);
+    EXPECT_EQ(sample_at(1.00002, 48000), 48001);  // rounded, not cut
+    EXPECT_EQ(sample_at(-0.5, 48000), 0);
+    EXPECT_EQ(sample_at(3.0, 0), 0);
+
+    struct Case {
+        std::vector<SampleStretch> stretches;
+        std::string graph;
+    };
+    const Case cases[] = {
+        {{{0, 0, 110250}, {0, 220500, std::nullopt}},
+         "[0:a]atrim=end_sample=110250,asetpts=PTS-STARTPTS[s0];"
+         "[0:a]atrim=start_sample=220500,asetpts=PTS-STARTPTS[s1];[s0][s1]concat=n=2:v=0:a=1[aout]"},
+        {{{0, 48000, 96000}}, "[0:a]atrim=start_sample=48000:end_sample=96000,asetpts=PTS-STARTPTS[aout]"},
+        {{{1, 0, std::nullopt}}, "[1:a]anull[aout]"},
+        {{{0, 0, 10}, {1, 0, std::nullopt}, {0, 10, std::nullopt}},
+         "[0:a]atrim=end_sample=10,asetpts=PTS-STARTPTS[s0];[1:a]anull[s1];"
+         "[0:a]atrim=start_sample=10,asetpts=PTS-STARTPTS[s2];[s0][s1][s2]concat=n=3:v=0:a=1[aout]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sample_stretches_graph(c.stretches), c.graph);
+
+    EXPECT_EQ(sample_stretches_args({"/w.flac", "/clip.flac"}, {{1, 0, std::nullopt}},
+                                    {"-c:a", "flac", "-sample_fmt", "s16"}, "/r.flac"),
+              (Args{"-y", "-i", "/w.flac", "-i", "/clip.flac", "-filter_complex", "[1:a]anull[aout]", "-map",
+                    "[aout]", "-map", "0:v?", "-c:v", "copy", "-disposition:v:0", "attached_pic", "-map_metadata",
+                    "0", "-map_metadata:s:a", "0:s:a", "-c:a", "flac", "-sample_fmt", "s16", "/r.flac"}));
+    // A WAV holds no picture.
+    EXPECT_EQ(sample_stretches_args({"/w.wav"}, {{0, 5, 9}}, {"-c:a", "pcm_s24le"}, "/r.WAV"),
+              (Args{"-y", "-i", "/w.wav", "-filter_complex",
+                    "[0:a]atrim=start_sample=5:end_sample=9,asetpts=PTS-STARTPTS[aout]", "-map", "[aout]",
+                    "-map_metadata", "0", "-map_metadata:s:a", "0:s:a", "-c:a", "pcm_s24le", "/r.WAV"}));
+    EXPECT_EQ(sound_copy_join_args("/l.txt", "/w.mp3", "/r.mp3"),
+              (Args{"-y", "-f", "concat", "-safe", "0", "-i", "/l.txt", "-i", "/w.mp3", "-map", "0:a", "-c:a", "copy",
+                    "-map", "1:v?", "-c:v", "copy", "-disposition:v:0", "attached_pic", "-map_metadata", "1",
+                    "-map_metadata:s:a", "1:s:a", "/r.mp3"}));
+    EXPECT_EQ(keep_cover_args(2, ".M4A"),
+              (Args{"-map", "2:v?", "-c:v", "copy", "-disposition:v:0", "attached_pic"}));
+    for (const char* e : {".wav", ".ogg", ".opus", ".aac"}) EXPECT_EQ(keep_cover_args(0, e), Args{}) << e;
+}
+
+TEST(SampleCut, CopiedPacketsAreCutOnTheNearestEdge) {
+    // MP3 at 22 050 Hz: packets of 576 samples.
+    const double frame = 576.0 / 22050, half = 0.5 / 22050;
+    EXPECT_DOUBLE_EQ(frame_edge(1.9012, 576, 22050, false), 73 * frame + half);  // 72.8 packets: the next edge
+    EXPECT_DOUBLE_EQ(frame_edge(0.7734, 576, 22050, true), 30 * frame - half);   // 29.6 packets
+    EXPECT_DOUBLE_EQ(frame_edge(0.7, 576, 22050, true), 27 * frame - half);      // 26.8
+    EXPECT_DOUBLE_EQ(frame_edge(0.0, 1024, 44100, false), 0.0);
+    EXPECT_DOUBLE_EQ(frame_edge(1.2345, 0, 44100, false), 1.2345);  // no packet size known
+    EXPECT_DOUBLE_EQ(frame_edge(1.2345, 1024, 0, true), 1.2345);
+}
+
+TEST(SampleCut, TheSoundChainCutsExactlyOrCopiesOnPacketEdges) {
+    // Exact: one run over the inputs, the working copy first for its tags.
+    const std::vector<SoundStretch> paste{
+        {"/w.wav", 0.0, 1.5, 48000}, {"/clip.wav", 0.0, std::nullopt, 0}, {"/w.wav", 1.5, std::nullopt, 48000}};
+    auto c = sound_stretches_chain(paste, "/w.wav", {"-c:a", "pcm_s24le"}, {}, "/l.txt", "/r.wav", 4.0);
+    ASSERT_EQ(c.steps.size(), 1u);
+    EXPECT_EQ(c.result, "/r.wav");
+    EXPECT_EQ(c.steps[0].args,
+              (Args{"-y", "-i", "/w.wav", "-i", "/clip.wav", "-filter_complex",
+                    "[0:a]atrim=end_sample=72000,asetpts=PTS-STARTPTS[s0];[1:a]anull[s1];"
+                    "[0:a]atrim=start_sample=72000,asetpts=PTS-STARTPTS[s2];[s0][s1][s2]concat=n=3:v=0:a=1[aout]",
+                    "-map", "[aout]", "-map_metadata", "0", "-map_metadata:s:a", "0:s:a", "-c:a", "pcm_s24le",
+                    "/r.wav"}));
+
+    // Copied AAC: the list cuts on the nearest packet edges and leaves the
+    // priming packet out.
+    const fs::path dir = fs::temp_directory_path() / ("sound_chain_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string list = (dir / "l.txt").string();
+    c = sound_stretches_chain(source_stretches("/w.m4a", {{0.0, 0.7734}, {1.9012, 3.0}}, 3.0, 44100), "/w.m4a", {},
+                              {1024, true}, list, "/r.m4a", std::nullopt);
+    ASSERT_EQ(c.steps.size(), 1u);
+    Args args;
+    std::string why;
+    ASSERT_TRUE(c.steps[0].make("", args, why)) << why;
+    EXPECT_EQ(args, sound_copy_join_args(list, "/w.m4a", "/r.m4a"));
+    const double half = 0.5 / 44100, frame = 1024.0 / 44100;
+    EXPECT_EQ(platform::read_file(list).value_or(""), "file '/w.m4a'\ninpoint 0.000011338\noutpoint " +
+                                   num_text(33 * frame - half) + "\nfile '/w.m4a'\ninpoint " +
+                                   num_text(82 * frame + half) + "\n");
+    EXPECT_EQ(c.temp_files, std::vector<std::string>{list});
+    fs::remove_all(dir);
 }

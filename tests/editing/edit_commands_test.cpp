@@ -49,12 +49,18 @@ TEST_F(EditTest, DeleteMiddleOfEveryFormatThenUndoAndRedo) {
         const bool video = ext == ".mp4" || ext == ".mkv";
         open(make_tones(dir, "tones" + ext, video));
         const std::string before = bytes_of(frame->filepath);
+        const long long samples_before = sample_count(frame->filepath);
         mark(10.0, 20.0);
         sounds.tones.clear();
         frame->on_delete_seg(ev);
         ASSERT_TRUE(wait_status("Segment obrisan. Izmene primenjene."));
         EXPECT_NEAR(dur(), 20.0, 0.15);
         EXPECT_NEAR(probe_duration(frame->filepath).value_or(0), 20.0, 0.15);
+        // Ten seconds of sound are gone: to the sample where the format is
+        // cut exactly, within one frame where frames are copied.
+        const long long frame_samples = ext == ".mp3" ? 1152 : ext == ".m4a" ? 1024 : 0;
+        if (!video)
+            EXPECT_LE(std::llabs(sample_count(frame->filepath) - (samples_before - 441000)), frame_samples);
         // What followed 20 s now follows 10 s.
         EXPECT_EQ(tone_at(frame->filepath, 5.0), LOW);
         EXPECT_EQ(tone_at(frame->filepath, 11.0), HIGH);
@@ -186,7 +192,8 @@ TEST_F(EditTest, OneEditAtATime) {
 TEST_F(EditTest, AnUnwritableTemporaryFolderLeavesTheWorkingCopyAndTheHistoryAlone) {
     // Nothing can be written in the temporary folder any more (as with a
     // full disk): the temporary folder is made to lie below a plain file.
-    open(make_tones(dir, "t.wav", false, 20));
+    // (An MP3: its stretches are joined through a list.)
+    open(make_tones(dir, "t.mp3", false, 20));
     const std::string good = bytes_of(frame->filepath);
     frame->marker_in = 5.0;
     frame->marker_out = 8.0;

@@ -48,10 +48,14 @@ inline double band_db(const fs::path& file, double at, int hz) {
     return std::stod(err.substr(p + 13));
 }
 
-// Which of the three tones sounds in the second from `at`.
+// tone_at's answer for a second without sound: silence, or past the end.
+inline constexpr int NO_SOUND = 0;
+
+// Which of the three tones sounds in the second from `at`, or NO_SOUND.
 inline int tone_at(const fs::path& file, double at) {
-    int best = 0;
-    double best_db = -1e9;
+    int best = NO_SOUND;
+    // A band quieter than this holds no tone (a tone measures about -10 dB).
+    double best_db = -50.0;
     for (int hz : {LOW, MID, HIGH}) {
         double db = band_db(file, at, hz);
         if (db > best_db) {
@@ -60,6 +64,15 @@ inline int tone_at(const fs::path& file, double at) {
         }
     }
     return best;
+}
+
+// The number of sound samples (per channel) of the first sound stream, as decoded.
+inline long long sample_count(const fs::path& file) {
+    std::string out;
+    run_program({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-ac", "1", "-f", "s16le", "-c:a",
+                 "pcm_s16le", "-"},
+                &out);
+    return static_cast<long long>(out.size() / 2);
 }
 
 inline std::string bytes_of(const fs::path& p) { return platform::read_file(p).value_or("<unreadable>"); }

@@ -384,6 +384,13 @@ TEST(SmartCutArgs, PiecesJoinAndCheck) {
                     "1:a:0", "-c", "copy", "-video_track_timescale", "12800", "out.mp4"}));
     EXPECT_EQ(smart_join_args("l.txt", {}, v, ".mkv", "out.mkv"),
               (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-map", "0:v:0", "-c:v", "copy", "out.mkv"}));
+    // The source's tags come from an input of their own, after the sound's.
+    EXPECT_EQ(smart_join_args("l.txt", {"-itsoffset", "0.5", "-i", "a.m4a"}, v, ".mkv", "out.mkv", "in.mkv"),
+              (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-itsoffset", "0.5", "-i", "a.m4a", "-i",
+                    "in.mkv", "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-map_metadata", "2", "out.mkv"}));
+    EXPECT_EQ(smart_join_args("l.txt", {}, v, ".mkv", "out.mkv", "in.mkv"),
+              (Args{"-y", "-f", "concat", "-safe", "0", "-i", "l.txt", "-i", "in.mkv", "-map", "0:v:0", "-c:v",
+                    "copy", "-map_metadata", "1", "out.mkv"}));
 
     SmartPlan plan;
     plan.pieces = {{true, 0, 50, 2.0, 0}, {false, 2.0, 33, 1.32, 1.98}, {true, 6.0, 100, 4.0, 6.001}};

@@ -151,3 +151,61 @@ TEST_F(FrameTest, KodekZaExtWithRealProbes) {
     EXPECT_EQ(frame->_tip_fajla(".WMA"), "audio");
     EXPECT_EQ(frame->_tip_fajla(".ts"), "video");
 }
+
+TEST(Encoding, SoundFormatAndTheEncoderThatKeepsIt) {
+    EXPECT_FALSE(parse_sound_format("").has_value());
+    EXPECT_FALSE(parse_sound_format("sample_rate=44100\n").has_value());
+    auto f = parse_sound_format("codec_name=flac\r\nsample_fmt=s32\nsample_rate=48000\nchannels=2\n"
+                                "bits_per_raw_sample=24\ncodec_name=mp3\nsample_rate=22050\n");
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->codec, "flac");
+    EXPECT_EQ(f->sample_fmt, "s32");
+    EXPECT_EQ(f->bits_per_raw_sample, 24);
+    EXPECT_EQ(f->sample_rate, 48000) << "only the first stream counts";
+    EXPECT_EQ(f->channels, 2);
+    EXPECT_EQ(parse_sound_format("codec_name=vorbis\nbits_per_raw_sample=N/A\n")->bits_per_raw_sample, 0);
+
+    using A = std::vector<std::string>;
+    struct Case {
+        SoundFormat f;
+        SoundCut cut;
+        A encoder;
+    };
+    const Case cases[] = {
+        {{"pcm_s16le", "s16", 0, 11025, 1}, SoundCut::Exact, {"-c:a", "pcm_s16le"}},
+        {{"pcm_s24le", "s32", 24, 48000, 2}, SoundCut::Exact, {"-c:a", "pcm_s24le"}},
+        {{"pcm_u8", "u8", 0, 8000, 1}, SoundCut::Exact, {"-c:a", "pcm_u8"}},
+        {{"flac", "s16", 16, 44100, 2}, SoundCut::Exact, {"-c:a", "flac", "-sample_fmt", "s16"}},
+        {{"flac", "s32", 24, 96000, 2}, SoundCut::Exact, {"-c:a", "flac", "-sample_fmt", "s32"}},
+        {{"flac", "s16", 0, 44100, 2}, SoundCut::Exact, {"-c:a", "flac", "-sample_fmt", "s16"}},
+        {{"alac", "s32p", 24, 44100, 2}, SoundCut::Exact, {"-c:a", "alac", "-sample_fmt", "s32p"}},
+        {{"alac", "s16p", 16, 44100, 2}, SoundCut::Exact, {"-c:a", "alac", "-sample_fmt", "s16p"}},
+        {{"vorbis", "fltp", 0, 44100, 2}, SoundCut::Exact, {"-c:a", "libvorbis", "-q:a", "8"}},
+        {{"opus", "fltp", 0, 48000, 1}, SoundCut::Exact, {"-c:a", "libopus", "-b:a", "96k"}},
+        {{"opus", "fltp", 0, 48000, 2}, SoundCut::Exact, {"-c:a", "libopus", "-b:a", "192k"}},
+        {{"mp3", "fltp", 0, 22050, 1}, SoundCut::FrameCopy, {}},
+        {{"aac", "fltp", 0, 44100, 2}, SoundCut::FrameCopy, {}},
+        {{"ac3", "fltp", 0, 48000, 6}, SoundCut::FrameCopy, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.f.codec + " " + c.f.sample_fmt);
+        EXPECT_EQ(sound_cut_kind(c.f.codec), c.cut);
+        EXPECT_EQ(exact_cut_encoder(c.f), c.encoder);
+    }
+    EXPECT_EQ(exact_cut_encoder(std::nullopt), A{});
+    // An exactly cut codec without an encoder row is copied.
+    EXPECT_EQ(sound_cut_kind("tak"), SoundCut::FrameCopy);
+}
+
+TEST(Encoding, PacketSizesOfCopiedSound) {
+    struct Case {
+        std::string codec;
+        int rate, samples;
+    };
+    for (const auto& c : {Case{"mp3", 44100, 1152}, Case{"mp3", 32000, 1152}, Case{"mp3", 22050, 576},
+                          Case{"mp3", 11025, 576}, Case{"aac", 48000, 1024}, Case{"ac3", 48000, 1536},
+                          Case{"flac", 44100, 0}, Case{"vorbis", 44100, 0}}) {
+        SCOPED_TRACE(c.codec + " " + std::to_string(c.rate));
+        EXPECT_EQ(copy_frame_samples({c.codec, "fltp", 0, c.rate, 2}), c.samples);
+    }
+}
