@@ -227,7 +227,8 @@ TEST_F(KeysTest, MenusOfOpeningPlaybackAndNavigation) {
                                                   "Podesi putanju do &FFmpeg-a…", "&Izlaz\tAlt+F4"}));
     EXPECT_TRUE(in_order(labels_of("&Uređivanje"), {"&Idi na vreme\tCtrl+G"}));
     EXPECT_EQ(labels_of("&Puštanje"),
-              (std::vector<std::string>{"&Pusti / Pauziraj\tSpace", "&Zaustavi\tF5", "Za&beleži poziciju\tCtrl+F2",
+              (std::vector<std::string>{"&Pusti / Pauziraj\tSpace", "&Zaustavi\tF5", "Preslušaj &rez  [Ctrl+P]",
+                                        "Za&beleži poziciju\tCtrl+F2",
                                         "&Idi na zabeleženu poziciju\tF2", "&Gde je kursor\tF7",
                                         "Šta je &označeno\tF8", "O &fajlu\tF11", "&Dnevnik događaja i nazad\tF6"}));
     EXPECT_EQ(labels_of("&Navigacija"),
@@ -236,7 +237,11 @@ TEST_F(KeysTest, MenusOfOpeningPlaybackAndNavigation) {
                   "5 sek unazad  [Ctrl+leva strelica]", "5 sek unapred  [Ctrl+desna strelica]",
                   "30 sek unazad  [Ctrl+Shift+leva strelica]", "30 sek unapred  [Ctrl+Shift+desna strelica]",
                   "60 sek unazad  [Alt+leva strelica]", "60 sek unapred  [Alt+desna strelica]",
-                  "Na početak  [Ctrl+Home]", "Na kraj  [Ctrl+End]"}));
+                  "Na početak  [Ctrl+Home]", "Na kraj  [Ctrl+End]", "0,1 s unazad uz zvuk  [zarez]",
+                  "0,1 s unapred uz zvuk  [tačka]", "Jedna slika ili 10 ms unazad  [Shift+zarez]",
+                  "Jedna slika ili 10 ms unapred  [Shift+tačka]", "Prethodni zvuk posle pauze  [strelica gore]",
+                  "Sledeći zvuk posle pauze  [strelica dole]", "Prethodna pauza  [Ctrl+strelica gore]",
+                  "Sledeća pauza  [Ctrl+strelica dole]"}));
 
     // A menu item runs its command once.
     fs::path media = make_media(scratch_dir("menus"), "m.wav", {"sine=frequency=440:duration=100"});

@@ -76,8 +76,9 @@ TEST_F(RobustOpen, NoWorkingCopyMeansNoOpenAndTheOpenedFileIsNeverEdited) {
     auto second = make_media(dir, "second.wav", {"sine=duration=1"});
     std::string before = platform::read_file(second).value_or("");
     testing_support::load_and_wait(frame, second.string());
-    EXPECT_EQ(status(frame),
-              "Datoteka nije otvorena: radna kopija nije napravljena (u privremenu fasciklu se ne može pisati).");
+    // The private folder itself cannot be made there: no name in a shared
+    // folder is used instead.
+    EXPECT_EQ(status(frame), "Datoteka nije otvorena: privremena fascikla ne može da se napravi.");
     expect_first_kept();
 
     // A Delete now works on the first file's working copy, never on second.wav.
@@ -101,7 +102,7 @@ TEST_F(RobustOpen, AFullTemporaryFolderIsNamedAsTheReason) {
     // Nothing half-copied stays behind to fill the disk.
     size_t files = 0;
     for (auto& e : fs::recursive_directory_iterator(small))
-        if (e.is_regular_file()) ++files;
+        if (e.is_regular_file() && e.path().filename() != "owner") ++files;  // the run's own mark stays
     EXPECT_EQ(files, 0u);
 }
 

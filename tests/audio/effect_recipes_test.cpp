@@ -2,6 +2,8 @@
 // the speed change's pieces, against their exact strings.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "audio/effect_recipes.hpp"
 
 using namespace audio;

@@ -112,5 +112,7 @@ TEST_F(BackgroundTest, SavingNeverPutsMp4DataUnderTheSoundFilesName) {
     ASSERT_TRUE(pump_until([&] { return !frame->cuvanje_u_toku(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(bytes_of(src) == original);
     EXPECT_TRUE(bytes_of(dest) == bytes_of(frame->filepath));
-    EXPECT_EQ(status_of(*frame), "Sačuvano kao: song.mp4");
+    // The result is spoken once the window is active again after the dialog.
+    EXPECT_TRUE(pump_until([&] { return status_of(*frame) == "Sačuvano kao: song.mp4"; }, std::chrono::seconds(5)))
+        << status_of(*frame);
 }
