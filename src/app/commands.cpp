@@ -1,6 +1,8 @@
 // The menus, the accelerator table and the key hook. Every command sits in
 // the menu bar (so the screen reader can read it with its key); the hook runs
 // most commands itself and passes on only the keys it does not handle.
+#include <set>
+
 #include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -368,8 +370,28 @@ void MainFrame::_build_menu() {
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::on_exit, this);
 }
 
+namespace {
+// Frames whose menu is open: while one is, the arrows and letters belong to
+// the menu (F10 then Down must open the File menu, not jump to a sound).
+std::set<const wxWindow*> g_menu_open;
+}  // namespace
+
 void MainFrame::_bind_keys() {
     Bind(wxEVT_CHAR_HOOK, &MainFrame::_on_key, this);
+    Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+        g_menu_open.insert(this);
+        e.Skip();
+    });
+    Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& e) {
+        // A submenu closing inside an open menu leaves the menu open; the
+        // bar's own menus report their close with no parent.
+        if (!e.GetMenu() || !e.GetMenu()->GetParent()) g_menu_open.erase(this);
+        e.Skip();
+    });
+    Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == this) g_menu_open.erase(this);
+        e.Skip();
+    });
     Bind(wxEVT_TIMER, &MainFrame::_on_play_tick, this, _play_timer.GetId());
     // Keys that some of these commands also have in the hook reach the hook
     // first; the table serves the rest (Alt+Shift+1).
@@ -456,6 +478,10 @@ int punctuation_of_hardware_key(unsigned hardware_code) {
 }  // namespace
 
 void MainFrame::_on_key(wxKeyEvent& event) {
+    if (g_menu_open.count(this)) {
+        event.Skip();
+        return;
+    }
     int key = key_of(event.GetKeyCode());
     // In the event log the keys read the log; F6 leads back.
     if (txt_log && wxWindow::FindFocus() == txt_log && key != keys::F6) {
