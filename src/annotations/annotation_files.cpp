@@ -81,8 +81,13 @@ std::string tekst_oznaka(const std::vector<double>& oznake) {
     return out;
 }
 
-Procitano<TimeSpan> procitaj_greske(std::string_view text) {
-    Procitano<TimeSpan> out;
+namespace {
+
+// One entry per non-blank line, read by `procitaj`: a line it cannot read is
+// counted and skipped; past the cap the rest is left unread and said so.
+template <typename T, typename Read>
+Procitano<T> procitaj_redove(std::string_view text, Read procitaj) {
+    Procitano<T> out;
     for_each_line(text, [&](std::string_view line) {
         line = strip(line);
         if (line.empty()) return true;
@@ -90,33 +95,29 @@ Procitano<TimeSpan> procitaj_greske(std::string_view text) {
             out.skraceno = true;
             return false;
         }
-        size_t tab = line.find('\t');
-        std::optional<double> start, end;
-        if (tab != std::string_view::npos && line.find('\t', tab + 1) == std::string_view::npos) {
-            start = procitaj_vreme(line.substr(0, tab));
-            end = procitaj_vreme(line.substr(tab + 1));
-        }
-        // A reversed span would make the removal of errors keep sound twice.
-        if (start && end && *start <= *end) out.lista.push_back(TimeSpan{*start, *end});
+        if (std::optional<T> v = procitaj(line)) out.lista.push_back(*v);
         else ++out.preskoceno;
         return true;
     });
     return out;
 }
 
-Procitano<double> procitaj_oznake(std::string_view text) {
-    Procitano<double> out;
-    for_each_line(text, [&](std::string_view line) {
-        line = strip(line);
-        if (line.empty()) return true;
-        if (out.lista.size() == NAJVISE_UNOSA) {
-            out.skraceno = true;
-            return false;
-        }
-        if (auto v = procitaj_vreme(line)) out.lista.push_back(*v);
-        else ++out.preskoceno;
-        return true;
+}  // namespace
+
+Procitano<TimeSpan> procitaj_greske(std::string_view text) {
+    return procitaj_redove<TimeSpan>(text, [](std::string_view line) -> std::optional<TimeSpan> {
+        size_t tab = line.find('\t');
+        if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos) return std::nullopt;
+        auto start = procitaj_vreme(line.substr(0, tab));
+        auto end = procitaj_vreme(line.substr(tab + 1));
+        // A reversed span would make the removal of errors keep sound twice.
+        if (!start || !end || *start > *end) return std::nullopt;
+        return TimeSpan{*start, *end};
     });
+}
+
+Procitano<double> procitaj_oznake(std::string_view text) {
+    auto out = procitaj_redove<double>(text, [](std::string_view line) { return procitaj_vreme(line); });
     std::sort(out.lista.begin(), out.lista.end());
     return out;
 }
