@@ -4,7 +4,6 @@
 #include <wx/textctrl.h>
 
 #include <ctime>
-#include <map>
 
 #include "app/main_frame.hpp"
 #include "app/speech_text.hpp"
@@ -15,15 +14,6 @@
 #include "platform/gui_post.hpp"
 #include "platform/system_sound.hpp"
 #include "platform/tone.hpp"
-
-namespace {
-// A phase that was shown but not yet said, per window (a job's own state,
-// gone when the job ends).
-std::map<const MainFrame*, std::string>& faze_na_cekanju() {
-    static std::map<const MainFrame*, std::string> m;
-    return m;
-}
-}  // namespace
 
 void MainFrame::_set_label(wxStaticText* label, const std::string& text) {
     label->SetLabel(wxs(text));
@@ -101,9 +91,9 @@ void MainFrame::_progress(double obradeno, std::optional<double> ukupno) {
     if (pct < 100 && speech::progress_worth_saying(seconds(*_progress_pocetak), od_poslednjeg)) {
         _progress_izgovoren = now;
         std::string izgovor = fmt(t("{0} %"), pct);
-        if (auto it = faze_na_cekanju().find(this); it != faze_na_cekanju().end()) {
-            izgovor = it->second + " " + izgovor;
-            faze_na_cekanju().erase(it);
+        if (_faza_na_cekanju) {
+            izgovor = *_faza_na_cekanju + " " + izgovor;
+            _faza_na_cekanju.reset();
         }
         platform::speak(panel, izgovor);
     }
@@ -122,10 +112,10 @@ void MainFrame::_faza(const std::string& text, bool izgovori) {
         !(_progress_pocetak && speech::progress_worth_saying(seconds(*_progress_pocetak), od_poslednjeg))) {
         // Said with the next percentage, so that it never sounds as if the
         // last phase started over.
-        faze_na_cekanju()[this] = text;
+        _faza_na_cekanju = text;
         return;
     }
-    faze_na_cekanju().erase(this);
+    _faza_na_cekanju.reset();
     if (!_progress_pocetak) _progress_pocetak = now;
     _progress_izgovoren = now;
     platform::speak(panel, text);
@@ -138,7 +128,7 @@ void MainFrame::_progress_done() {
     _progress_pct = 0;
     _progress_pocetak.reset();
     _progress_izgovoren.reset();
-    faze_na_cekanju().erase(this);
+    _faza_na_cekanju.reset();
 }
 
 bool MainFrame::_odbij_ako_radi() {

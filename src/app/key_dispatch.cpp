@@ -2,185 +2,137 @@
 
 namespace {
 
+// Held, released, either.
+constexpr Mod Y = Mod::Yes, N = Mod::No, X = Mod::Any;
+
+bool fits(Mod m, bool held) { return m == Mod::Any || (m == Mod::Yes) == held; }
+
 KeyAction act(KeyCmd cmd, double number = 0.0, std::string target = {}) {
     return KeyAction{cmd, number, std::move(target)};
 }
 
 }  // namespace
 
-KeyAction dispatch_key(int key, bool ctrl, bool shift, bool alt) {
-    const bool cs = ctrl && shift;  // Alt held or not
-    const bool as = alt && shift;   // Ctrl held or not
+bool KeyRule::matches(int k, bool c, bool s, bool a) const {
+    return k == key && fits(ctrl, c) && fits(shift, s) && fits(alt, a);
+}
 
-    if (cs) {
-        switch (key) {
-            case 'A': return act(KeyCmd::AutoFix);
-            case 'Y': return act(KeyCmd::SelectAll);
-            case 'C': return act(KeyCmd::KopirajSeg);
-            case 'X': return act(KeyCmd::IseciSeg);
-            case 'V': return act(KeyCmd::ZalepiSeg);
-            case 'Q': return act(KeyCmd::MarkIn);
-            case 'E': return act(KeyCmd::MarkOut);
-            case 'N': return act(KeyCmd::GreskaStart);
-            case 'M': return act(KeyCmd::GreskaEnd);
-            case 'J': return act(KeyCmd::Spoji, 0.0, "marker_in");
-            case 'H': return act(KeyCmd::Spoji, 0.0, "marker_out");
-            case 'B': return act(KeyCmd::Spoji, 0.0, "pocetak");
-            case 'K': return act(KeyCmd::Spoji, 0.0, "kraj");
-            case 'D': return act(KeyCmd::SpojiVise);
-            default: break;
-        }
-    }
-    if (ctrl && !shift && key == 'G') return act(KeyCmd::Goto);
-    if (ctrl && !shift && !alt && key == 'W') return act(KeyCmd::CloseFile);
-    if (ctrl && !shift && !alt && key == 'T') return act(KeyCmd::Trim);
-    if (cs && key >= '0' && key <= '9') {
-        switch (key) {
-            case '1': return act(KeyCmd::Normalize);
-            case '2': return act(KeyCmd::Denoise);
-            case '3': return act(KeyCmd::Boost);
-            case '4': return act(KeyCmd::Bassboost);
-            case '5': return act(KeyCmd::Compress);
-            case '6': return act(KeyCmd::Speed, 1.25);
-            case '7': return act(KeyCmd::Speed, 1.5);
-            case '8': return act(KeyCmd::Speed, 2.0);
-            case '9': return act(KeyCmd::Speed, 1.0);
-            default: return act(KeyCmd::ExtractAudio);
-        }
-    }
-    if (cs) {
-        switch (key) {
-            case 'I': return act(KeyCmd::DodajSliku);
-            case 'T': return act(KeyCmd::DodajTekst);
-            case 'P': return act(KeyCmd::DodajAudio);
-            case 'F': return act(KeyCmd::DodajTitl);
-            default: break;
-        }
-    }
-    if (ctrl && !shift && !alt && key == 'Q') return act(KeyCmd::DodajOznaku);
-    if (as && key == 'M') return act(KeyCmd::ObrisiOznake);
-    if (as && key == 'Z') return act(KeyCmd::Uvecaj);
-    if (as && key == 'P') return act(KeyCmd::PodeliOznake);
-    if (as && key == '2') return act(KeyCmd::Brightness);
-    if (cs) {
-        switch (key) {
-            case 'O': return act(KeyCmd::DodajTisinu);
-            case 'G': return act(KeyCmd::UkloniTisinu);
-            case 'W': return act(KeyCmd::AutoTrim);
-            case 'U': return act(KeyCmd::Fadeout);
-            case 'R': return act(KeyCmd::Fadein);
-            default: break;
-        }
-    }
-    if (as) {
-        switch (key) {
-            case '3': return act(KeyCmd::CropAuto);
-            case '4': return act(KeyCmd::Rotate, 90);
-            case '5': return act(KeyCmd::Rotate, 180);
-            case '6': return act(KeyCmd::Rotate, 270);
-            case '7': return act(KeyCmd::Stabilize);
-            case '8': return act(KeyCmd::AutoOrient);
-            default: break;
-        }
-    }
-    if (key == keys::F9 && ctrl) return act(KeyCmd::StereoToMono);
-    if (key == keys::F10 && ctrl) return act(KeyCmd::MonoToStereo);
-    if (ctrl && !shift && key == 'L') return act(KeyCmd::GreskeLista);
-    if (cs && key == 'L') return act(KeyCmd::ListaOznaka);
-    // Finding a place by ear: keys the rules above leave free.
-    if (ctrl && !shift && !alt && key == 'P') return act(KeyCmd::HearCut);
-    if ((key == keys::COMMA || key == keys::PERIOD) && !ctrl && !alt)
-        return act(shift ? KeyCmd::SmallStep : KeyCmd::FineStep, key == keys::PERIOD ? 1 : -1);
-    if ((key == keys::DOWN || key == keys::UP) && !shift && !alt)
-        return act(ctrl ? KeyCmd::PauseJump : KeyCmd::SoundJump, key == keys::DOWN ? 1 : -1);
-    switch (key) {
-        case keys::F9: return act(KeyCmd::GreskeLista);  // Ctrl was handled above
-        case keys::SPACE: return act(KeyCmd::PlayPause);
-        case keys::F5: return act(KeyCmd::Stop);
-        case keys::F6: return act(KeyCmd::Dnevnik);
-        case keys::F7: return act(KeyCmd::GdeKursor);
-        case keys::F8: return act(KeyCmd::StaOznaceno);
-        case keys::F11: return act(KeyCmd::OFajlu);
-        case keys::F1: return act(ctrl ? KeyCmd::HelpWeb : KeyCmd::Help);
-        case keys::F2: return act(ctrl ? KeyCmd::Zabelezi : KeyCmd::IdiPoz);
-        case keys::F3: return act(ctrl ? KeyCmd::IzaberiJezik : KeyCmd::Swallow);
-        case keys::DELETE_KEY: return act(cs ? KeyCmd::GreskeBrisi : KeyCmd::DeleteSeg);
-        case keys::LEFT: return act(KeyCmd::Seek, cs ? -30 : ctrl ? -5 : alt ? -60 : -1);
-        case keys::RIGHT: return act(KeyCmd::Seek, cs ? 30 : ctrl ? 5 : alt ? 60 : 1);
-        case keys::HOME: return act(ctrl ? KeyCmd::GoStart : KeyCmd::Swallow);
-        case keys::END: return act(ctrl ? KeyCmd::GoEnd : KeyCmd::Swallow);
-        default: return act(KeyCmd::Pass);
-    }
+const std::vector<KeyRule>& key_rules() {
+    using K = KeyCmd;
+    static const std::vector<KeyRule> rules = {
+        // Ctrl+Shift, with Alt or without.
+        {'A', Y, Y, X, act(K::AutoFix)},
+        {'Y', Y, Y, X, act(K::SelectAll)},
+        {'C', Y, Y, X, act(K::KopirajSeg)},
+        {'X', Y, Y, X, act(K::IseciSeg)},
+        {'V', Y, Y, X, act(K::ZalepiSeg)},
+        {'Q', Y, Y, X, act(K::MarkIn)},
+        {'E', Y, Y, X, act(K::MarkOut)},
+        {'N', Y, Y, X, act(K::GreskaStart)},
+        // Before Alt+Shift+M: Ctrl+Alt+Shift+M marks an error's end.
+        {'M', Y, Y, X, act(K::GreskaEnd)},
+        {'J', Y, Y, X, act(K::Spoji, 0.0, "marker_in")},
+        {'H', Y, Y, X, act(K::Spoji, 0.0, "marker_out")},
+        {'B', Y, Y, X, act(K::Spoji, 0.0, "pocetak")},
+        {'K', Y, Y, X, act(K::Spoji, 0.0, "kraj")},
+        {'D', Y, Y, X, act(K::SpojiVise)},
+        // Ctrl alone: Ctrl+Alt+G still goes to a time; Ctrl+Alt+W and
+        // Ctrl+Alt+T go on.
+        {'G', Y, N, X, act(K::Goto)},
+        {'W', Y, N, N, act(K::CloseFile)},
+        {'T', Y, N, N, act(K::Trim)},
+        // Ctrl+Shift with a digit.
+        {'1', Y, Y, X, act(K::Normalize)},
+        {'2', Y, Y, X, act(K::Denoise)},
+        {'3', Y, Y, X, act(K::Boost)},
+        {'4', Y, Y, X, act(K::Bassboost)},
+        {'5', Y, Y, X, act(K::Compress)},
+        {'6', Y, Y, X, act(K::Speed, 1.25)},
+        {'7', Y, Y, X, act(K::Speed, 1.5)},
+        {'8', Y, Y, X, act(K::Speed, 2.0)},
+        {'9', Y, Y, X, act(K::Speed, 1.0)},
+        {'0', Y, Y, X, act(K::ExtractAudio)},
+        {'I', Y, Y, X, act(K::DodajSliku)},
+        {'T', Y, Y, X, act(K::DodajTekst)},
+        {'P', Y, Y, X, act(K::DodajAudio)},
+        {'F', Y, Y, X, act(K::DodajTitl)},
+        {'Q', Y, N, N, act(K::DodajOznaku)},
+        // Alt+Shift, with Ctrl or without.
+        {'M', X, Y, Y, act(K::ObrisiOznake)},
+        {'Z', X, Y, Y, act(K::Uvecaj)},
+        {'P', X, Y, Y, act(K::PodeliOznake)},
+        {'2', X, Y, Y, act(K::Brightness)},
+        {'O', Y, Y, X, act(K::DodajTisinu)},
+        {'G', Y, Y, X, act(K::UkloniTisinu)},
+        {'W', Y, Y, X, act(K::AutoTrim)},
+        {'U', Y, Y, X, act(K::Fadeout)},
+        {'R', Y, Y, X, act(K::Fadein)},
+        {'3', X, Y, Y, act(K::CropAuto)},
+        {'4', X, Y, Y, act(K::Rotate, 90)},
+        {'5', X, Y, Y, act(K::Rotate, 180)},
+        {'6', X, Y, Y, act(K::Rotate, 270)},
+        {'7', X, Y, Y, act(K::Stabilize)},
+        {'8', X, Y, Y, act(K::AutoOrient)},
+        // Ctrl+F9 and Ctrl+F10 whatever else is held; F9 alone further down.
+        {keys::F9, Y, X, X, act(K::StereoToMono)},
+        {keys::F10, Y, X, X, act(K::MonoToStereo)},
+        {'L', Y, N, X, act(K::GreskeLista)},
+        {'L', Y, Y, X, act(K::ListaOznaka)},
+        // Finding a place by ear: keys the rules above leave free.
+        {'P', Y, N, N, act(K::HearCut)},
+        {keys::COMMA, N, Y, N, act(K::SmallStep, -1)},
+        {keys::COMMA, N, N, N, act(K::FineStep, -1)},
+        {keys::PERIOD, N, Y, N, act(K::SmallStep, 1)},
+        {keys::PERIOD, N, N, N, act(K::FineStep, 1)},
+        {keys::DOWN, Y, N, N, act(K::PauseJump, 1)},
+        {keys::DOWN, N, N, N, act(K::SoundJump, 1)},
+        {keys::UP, Y, N, N, act(K::PauseJump, -1)},
+        {keys::UP, N, N, N, act(K::SoundJump, -1)},
+        // Keys that act whatever is held, unless a rule above took them.
+        {keys::F9, X, X, X, act(K::GreskeLista)},
+        {keys::SPACE, X, X, X, act(K::PlayPause)},
+        {keys::F5, X, X, X, act(K::Stop)},
+        {keys::F6, X, X, X, act(K::Dnevnik)},
+        {keys::F7, X, X, X, act(K::GdeKursor)},
+        {keys::F8, X, X, X, act(K::StaOznaceno)},
+        {keys::F11, X, X, X, act(K::OFajlu)},
+        {keys::F1, Y, X, X, act(K::HelpWeb)},
+        {keys::F1, X, X, X, act(K::Help)},
+        {keys::F2, Y, X, X, act(K::Zabelezi)},
+        {keys::F2, X, X, X, act(K::IdiPoz)},
+        // Without Ctrl, F3, Home and End reach nothing at all.
+        {keys::F3, Y, X, X, act(K::IzaberiJezik)},
+        {keys::F3, X, X, X, act(K::Swallow)},
+        {keys::DELETE_KEY, Y, Y, X, act(K::GreskeBrisi)},
+        {keys::DELETE_KEY, X, X, X, act(K::DeleteSeg)},
+        {keys::LEFT, Y, Y, X, act(K::Seek, -30)},
+        {keys::LEFT, Y, X, X, act(K::Seek, -5)},
+        {keys::LEFT, X, X, Y, act(K::Seek, -60)},
+        {keys::LEFT, X, X, X, act(K::Seek, -1)},
+        {keys::RIGHT, Y, Y, X, act(K::Seek, 30)},
+        {keys::RIGHT, Y, X, X, act(K::Seek, 5)},
+        {keys::RIGHT, X, X, Y, act(K::Seek, 60)},
+        {keys::RIGHT, X, X, X, act(K::Seek, 1)},
+        {keys::HOME, Y, X, X, act(K::GoStart)},
+        {keys::HOME, X, X, X, act(K::Swallow)},
+        {keys::END, Y, X, X, act(K::GoEnd)},
+        {keys::END, X, X, X, act(K::Swallow)},
+    };
+    return rules;
+}
+
+KeyAction dispatch_key(int key, bool ctrl, bool shift, bool alt) {
+    for (const auto& rule : key_rules())
+        if (rule.matches(key, ctrl, shift, alt)) return rule.action;
+    return act(KeyCmd::Pass);
 }
 
 const char* key_cmd_name(KeyCmd cmd) {
     switch (cmd) {
-        case KeyCmd::Pass: return "Pass";
-        case KeyCmd::Dnevnik: return "Dnevnik";
-        case KeyCmd::GdeKursor: return "GdeKursor";
-        case KeyCmd::StaOznaceno: return "StaOznaceno";
-        case KeyCmd::OFajlu: return "OFajlu";
-        case KeyCmd::Swallow: return "Swallow";
-        case KeyCmd::AutoFix: return "AutoFix";
-        case KeyCmd::SelectAll: return "SelectAll";
-        case KeyCmd::KopirajSeg: return "KopirajSeg";
-        case KeyCmd::IseciSeg: return "IseciSeg";
-        case KeyCmd::ZalepiSeg: return "ZalepiSeg";
-        case KeyCmd::MarkIn: return "MarkIn";
-        case KeyCmd::MarkOut: return "MarkOut";
-        case KeyCmd::GreskaStart: return "GreskaStart";
-        case KeyCmd::GreskaEnd: return "GreskaEnd";
-        case KeyCmd::Spoji: return "Spoji";
-        case KeyCmd::SpojiVise: return "SpojiVise";
-        case KeyCmd::Goto: return "Goto";
-        case KeyCmd::CloseFile: return "CloseFile";
-        case KeyCmd::Trim: return "Trim";
-        case KeyCmd::Normalize: return "Normalize";
-        case KeyCmd::Denoise: return "Denoise";
-        case KeyCmd::Boost: return "Boost";
-        case KeyCmd::Bassboost: return "Bassboost";
-        case KeyCmd::Compress: return "Compress";
-        case KeyCmd::Speed: return "Speed";
-        case KeyCmd::ExtractAudio: return "ExtractAudio";
-        case KeyCmd::DodajSliku: return "DodajSliku";
-        case KeyCmd::DodajTekst: return "DodajTekst";
-        case KeyCmd::DodajAudio: return "DodajAudio";
-        case KeyCmd::DodajTitl: return "DodajTitl";
-        case KeyCmd::DodajOznaku: return "DodajOznaku";
-        case KeyCmd::ObrisiOznake: return "ObrisiOznake";
-        case KeyCmd::Uvecaj: return "Uvecaj";
-        case KeyCmd::PodeliOznake: return "PodeliOznake";
-        case KeyCmd::Brightness: return "Brightness";
-        case KeyCmd::DodajTisinu: return "DodajTisinu";
-        case KeyCmd::UkloniTisinu: return "UkloniTisinu";
-        case KeyCmd::AutoTrim: return "AutoTrim";
-        case KeyCmd::Fadeout: return "Fadeout";
-        case KeyCmd::Fadein: return "Fadein";
-        case KeyCmd::CropAuto: return "CropAuto";
-        case KeyCmd::Rotate: return "Rotate";
-        case KeyCmd::Stabilize: return "Stabilize";
-        case KeyCmd::AutoOrient: return "AutoOrient";
-        case KeyCmd::StereoToMono: return "StereoToMono";
-        case KeyCmd::MonoToStereo: return "MonoToStereo";
-        case KeyCmd::GreskeLista: return "GreskeLista";
-        case KeyCmd::ListaOznaka: return "ListaOznaka";
-        case KeyCmd::PlayPause: return "PlayPause";
-        case KeyCmd::Stop: return "Stop";
-        case KeyCmd::Help: return "Help";
-        case KeyCmd::HelpWeb: return "HelpWeb";
-        case KeyCmd::Zabelezi: return "Zabelezi";
-        case KeyCmd::IdiPoz: return "IdiPoz";
-        case KeyCmd::IzaberiJezik: return "IzaberiJezik";
-        case KeyCmd::GreskeBrisi: return "GreskeBrisi";
-        case KeyCmd::DeleteSeg: return "DeleteSeg";
-        case KeyCmd::Seek: return "Seek";
-        case KeyCmd::GoStart: return "GoStart";
-        case KeyCmd::GoEnd: return "GoEnd";
-        case KeyCmd::FineStep: return "FineStep";
-        case KeyCmd::SmallStep: return "SmallStep";
-        case KeyCmd::SoundJump: return "SoundJump";
-        case KeyCmd::PauseJump: return "PauseJump";
-        case KeyCmd::HearCut: return "HearCut";
+#define KELVORA_KEY_CMD_NAME(name) \
+    case KeyCmd::name: return #name;
+        KELVORA_KEY_COMMANDS(KELVORA_KEY_CMD_NAME)
+#undef KELVORA_KEY_CMD_NAME
     }
     return "?";
 }

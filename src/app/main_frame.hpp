@@ -31,6 +31,7 @@ class wxKeyEvent;
 class wxCloseEvent;
 class wxCommandEvent;
 struct ListaPodaci;
+struct CommandRow;
 namespace editing {
 struct Chain;
 }
@@ -108,6 +109,9 @@ public:
     std::string _govorni_oblik(const std::string& text) const;
     bool _vreme_kao_sat = false;
     std::optional<std::chrono::steady_clock::time_point> _progress_pocetak, _progress_izgovoren;
+    // A phase that was shown but not yet said: it is said with the next
+    // percentage (gone when the job ends).
+    std::optional<std::string> _faza_na_cekanju;
     void _beep(const std::string& tip = "info");
     void _log(const std::string& msg);
     void _log_ui(const std::string& msg);
@@ -134,7 +138,9 @@ public:
     void on_tema_svetla(wxCommandEvent& event);
     void on_tema_tamna(wxCommandEvent& event);
 
-    // ---- command table (app/commands.cpp) --------------------------------
+    // ---- menus and keys (app/commands.cpp, from app/command_table.cpp) ----
+    // Each item's label as passed to `t`, so that a language switch can
+    // relabel it; the menu titles by their place in the bar.
     std::map<int, std::string> _menu_item_originals;
     std::vector<std::pair<int, std::string>> _submenu_originals;
     int id_tema_svetla = 0;
@@ -146,9 +152,13 @@ public:
     void _build_menu();
     void _bind_keys();
     void _on_key(wxKeyEvent& event);
-    // Identifiers of every menu item, made before the menus are built so that
-    // the accelerator table can name them. Each subsystem appends its items
-    // in commands.cpp with _mi and binds its handler there.
+    // Runs a row's handler (with the row's value, when it takes one).
+    void _run_command(const CommandRow& row, wxCommandEvent& event);
+    // While a menu of the bar is open its keys belong to it: F10 then Down
+    // opens the File menu instead of jumping to the next sound.
+    bool _menu_open = false;
+    // Identifiers of the menu items, filled from the command table before
+    // the menus are built so that the accelerator table can name them.
     int id_open = 0, id_save = 0, id_saveas = 0, id_shrink_file = 0, id_close = 0, id_ffmpeg_putanja = 0,
         id_exit = 0;
     int id_selall = 0, id_mark_in = 0, id_mark_out = 0, id_trim = 0, id_kopiraj = 0, id_iseci = 0,
@@ -171,6 +181,7 @@ public:
     // Accelerator entries for Alt+Shift+4/5/6 that run nothing (the hook runs
     // the rotations).
     int id_accel_rot90 = 0, id_accel_rot180 = 0, id_accel_rot270 = 0;
+    // Gives every identifier field of the table that has none a fresh one.
     void _make_menu_ids();
 
     // ---- media engine (media/) -------------------------------------------
@@ -200,7 +211,7 @@ public:
     void on_close_file(wxCommandEvent& event);
     // Ends the document (the question about changes is behind).
     void _zatvori_fajl();
-    void on_exit(wxCloseEvent& event);
+    void on_exit(wxCloseEvent& event);  // the window's close request; the menu's Izlaz is on_izlaz_meni
     void on_izlaz_meni(wxCommandEvent& event);
     // The question about unsaved changes. True: go on now (nothing to save,
     // or the user let the changes go). False: stop; when the user chose to
@@ -235,6 +246,7 @@ public:
     // ---- saving and export (app/save_commands.cpp) -----------------------
     void on_save(wxCommandEvent& event);
     void on_save_as(wxCommandEvent& event);
+    // Exports the part between the markers to `dest`; the document is not cut.
     void _do_cut(const std::string& dest);
     // A save whose copy of the working copy runs on a worker thread. It holds
     // the one-edit-at-a-time flag; `posle` gets the outcome on the GUI thread
@@ -379,6 +391,7 @@ public:
     std::string _uputstvo_liste;  // the next list dialog's title: its name, count and keys
     // The dialog loop shared by the errors list and the cue point list.
     void _lista_petlja(const ListaPodaci& podaci);
+    // Cuts every marked error out of the file itself, not only off the list.
     void on_greske_brisi(wxCommandEvent& event);
     void _izvrsi_brisanje_gresaka();
     void _izvrsi_brisanje_gresaka_audio(const std::string& src, const std::string& ext,
@@ -411,9 +424,9 @@ public:
     void on_auto_fix(wxCommandEvent& event);
     void on_normalize(wxCommandEvent& event);
     void on_denoise(wxCommandEvent& event);
-    void on_boost(wxCommandEvent& event);
+    void on_boost(wxCommandEvent& event);  // removes clicks (declick); boosts nothing
     void on_bassboost(wxCommandEvent& event);
-    void on_compress(wxCommandEvent& event);
+    void on_compress(wxCommandEvent& event);  // evens the loudness ("Izjednači glasnoću")
     void on_fadeout(wxCommandEvent& event);
     void on_fadein(wxCommandEvent& event);
     void on_stereo_to_mono(wxCommandEvent& event);
@@ -432,7 +445,7 @@ public:
     // Extraction of the sound and a smaller copy (audio/extract_commands.cpp):
     // exports that leave the document as it is.
     void on_extract_audio(wxCommandEvent& event);
-    void on_shrink(wxCommandEvent& event);
+    void on_shrink(wxCommandEvent& event);  // a smaller copy; the working copy stays as it is
 
     // ---- video effects, zoom, background image (video/) -------------------
     // Picture corrections (video/video_commands.cpp): the whole file, one

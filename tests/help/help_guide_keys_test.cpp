@@ -2,11 +2,13 @@
 // key that really runs the command, in every language of the guide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include "app/command_table.hpp"
 #include "app/key_dispatch.hpp"
 #include "app/main_frame.hpp"
 #include "help/help_text.hpp"
@@ -144,108 +146,17 @@ std::optional<Key> label_key(const std::string& label, bool* menu_shortcut) {
     return parse_key(words, kWords.at("sr"));
 }
 
-struct Expected {
-    int MainFrame::*id;
-    KeyAction action;  // Pass: the menu shortcut serves the key
-};
+// The row of the command table a line of the guide describes, by the name
+// the guide gives it.
+const CommandRow* row_named(const std::string& name) {
+    for (const auto& row : command_table())
+        if (row.guide && name == row.guide) return &row;
+    return nullptr;
+}
 
-KeyAction act(KeyCmd cmd, double number = 0.0, std::string target = {}) { return {cmd, number, std::move(target)}; }
-
-const std::map<std::string, Expected>& expected() {
-    using F = MainFrame;
-    static const std::map<std::string, Expected> table = {
-        {"Otvori datoteku", {&F::id_open, act(KeyCmd::Pass)}},
-        {"Sačuvaj", {&F::id_save, act(KeyCmd::Pass)}},
-        {"Sačuvaj kao", {&F::id_saveas, act(KeyCmd::Pass)}},
-        {"Smanji veličinu fajla", {&F::id_shrink_file, act(KeyCmd::Pass)}},
-        {"Zatvori fajl", {&F::id_close, act(KeyCmd::CloseFile)}},
-        {"Izlaz", {&F::id_exit, act(KeyCmd::Pass)}},
-        {"Početni marker", {&F::id_mark_in, act(KeyCmd::MarkIn)}},
-        {"Završni marker", {&F::id_mark_out, act(KeyCmd::MarkOut)}},
-        {"Trim", {&F::id_trim, act(KeyCmd::Trim)}},
-        {"Selektuj sve", {&F::id_selall, act(KeyCmd::SelectAll)}},
-        {"Obriši selektovano", {&F::id_delete, act(KeyCmd::DeleteSeg)}},
-        {"Kopiraj selektovano", {&F::id_kopiraj, act(KeyCmd::KopirajSeg)}},
-        {"Iseci selektovano", {&F::id_iseci, act(KeyCmd::IseciSeg)}},
-        {"Zalepi selektovano", {&F::id_zalepi, act(KeyCmd::ZalepiSeg)}},
-        {"Poništi", {&F::id_undo, act(KeyCmd::Pass)}},
-        {"Vrati", {&F::id_redo, act(KeyCmd::Pass)}},
-        {"Uvećaj označeno", {&F::id_uvecaj, act(KeyCmd::Uvecaj)}},
-        {"Zalepi na početni marker", {&F::id_spoji_marker_in, act(KeyCmd::Spoji, 0, "marker_in")}},
-        {"Zalepi na završni marker", {&F::id_spoji_marker_out, act(KeyCmd::Spoji, 0, "marker_out")}},
-        {"Zalepi na početak datoteke", {&F::id_spoji_pocetak, act(KeyCmd::Spoji, 0, "pocetak")}},
-        {"Zalepi na kraj datoteke", {&F::id_spoji_kraj, act(KeyCmd::Spoji, 0, "kraj")}},
-        {"Spoji više datoteka u jednu", {&F::id_spoji_vise, act(KeyCmd::SpojiVise)}},
-        {"Dodaj sliku kao pozadinu", {&F::id_dodaj_sliku, act(KeyCmd::DodajSliku)}},
-        {"Dodaj tekst", {&F::id_dodaj_tekst, act(KeyCmd::DodajTekst)}},
-        {"Dodaj audio podlogu", {&F::id_dodaj_audio, act(KeyCmd::DodajAudio)}},
-        {"Dodaj titlove", {&F::id_dodaj_titl, act(KeyCmd::DodajTitl)}},
-        {"Označi početak greške", {&F::id_greska_start, act(KeyCmd::GreskaStart)}},
-        {"Označi kraj greške", {&F::id_greska_end, act(KeyCmd::GreskaEnd)}},
-        {"Lista grešaka", {&F::id_greske_lista, act(KeyCmd::GreskeLista)}},
-        {"Obriši sve greške iz datoteke", {&F::id_greske_brisi, act(KeyCmd::GreskeBrisi)}},
-        {"Dodaj oznaku", {&F::id_dodaj_oznaku, act(KeyCmd::DodajOznaku)}},
-        {"Lista oznaka", {&F::id_lista_oznaka, act(KeyCmd::ListaOznaka)}},
-        {"Podeli po oznakama", {&F::id_podeli_oznake, act(KeyCmd::PodeliOznake)}},
-        {"Obriši sve oznake", {&F::id_obrisi_oznake, act(KeyCmd::ObrisiOznake)}},
-        {"Dodaj tišinu", {&F::id_dodaj_tisinu, act(KeyCmd::DodajTisinu)}},
-        {"Ukloni tišinu", {&F::id_ukloni_tisinu, act(KeyCmd::UkloniTisinu)}},
-        {"Pusti ili pauziraj", {&F::id_playpause, act(KeyCmd::PlayPause)}},
-        {"Zaustavi", {&F::id_stop, act(KeyCmd::Stop)}},
-        {"Preslušaj rez", {&F::id_preslusaj_rez, act(KeyCmd::HearCut)}},
-        {"Idi na vreme", {&F::id_goto, act(KeyCmd::Goto)}},
-        {"Zabeleži poziciju", {&F::id_zabelezi, act(KeyCmd::Zabelezi)}},
-        {"Idi na zabeleženu poziciju", {&F::id_idi_poz, act(KeyCmd::IdiPoz)}},
-        {"Gde je kursor", {&F::id_gde_kursor, act(KeyCmd::GdeKursor)}},
-        {"Šta je označeno", {&F::id_sta_oznaceno, act(KeyCmd::StaOznaceno)}},
-        {"O fajlu", {&F::id_o_fajlu, act(KeyCmd::OFajlu)}},
-        {"Dnevnik događaja i nazad", {&F::id_dnevnik, act(KeyCmd::Dnevnik)}},
-        {"1 sekunda unazad", {&F::id_back1, act(KeyCmd::Seek, -1)}},
-        {"1 sekunda unapred", {&F::id_fwd1, act(KeyCmd::Seek, 1)}},
-        {"5 sekundi unazad", {&F::id_back5, act(KeyCmd::Seek, -5)}},
-        {"5 sekundi unapred", {&F::id_fwd5, act(KeyCmd::Seek, 5)}},
-        {"30 sekundi unazad", {&F::id_back30, act(KeyCmd::Seek, -30)}},
-        {"30 sekundi unapred", {&F::id_fwd30, act(KeyCmd::Seek, 30)}},
-        {"60 sekundi unazad", {&F::id_back60, act(KeyCmd::Seek, -60)}},
-        {"60 sekundi unapred", {&F::id_fwd60, act(KeyCmd::Seek, 60)}},
-        {"Na početak", {&F::id_go_start, act(KeyCmd::GoStart)}},
-        {"Na kraj", {&F::id_go_end, act(KeyCmd::GoEnd)}},
-        {"0,1 s unazad uz zvuk", {&F::id_fino_nazad, act(KeyCmd::FineStep, -1)}},
-        {"0,1 s unapred uz zvuk", {&F::id_fino_napred, act(KeyCmd::FineStep, 1)}},
-        {"Jedna slika ili 10 ms unazad", {&F::id_sitno_nazad, act(KeyCmd::SmallStep, -1)}},
-        {"Jedna slika ili 10 ms unapred", {&F::id_sitno_napred, act(KeyCmd::SmallStep, 1)}},
-        {"Prethodni zvuk posle pauze", {&F::id_zvuk_prethodni, act(KeyCmd::SoundJump, -1)}},
-        {"Sledeći zvuk posle pauze", {&F::id_zvuk_sledeci, act(KeyCmd::SoundJump, 1)}},
-        {"Prethodna pauza", {&F::id_pauza_prethodna, act(KeyCmd::PauseJump, -1)}},
-        {"Sledeća pauza", {&F::id_pauza_sledeca, act(KeyCmd::PauseJump, 1)}},
-        {"Automatski popravi audio", {&F::id_auto_fix, act(KeyCmd::AutoFix)}},
-        {"Normalizacija", {&F::id_normalize, act(KeyCmd::Normalize)}},
-        {"Uklanjanje šuma i eha", {&F::id_denoise, act(KeyCmd::Denoise)}},
-        {"Ukloni klik", {&F::id_boost, act(KeyCmd::Boost)}},
-        {"Bass boost", {&F::id_bassboost, act(KeyCmd::Bassboost)}},
-        {"Izjednači glasnoću", {&F::id_compress, act(KeyCmd::Compress)}},
-        {"Ubrzaj 1.25 puta", {&F::id_speed125, act(KeyCmd::Speed, 1.25)}},
-        {"Ubrzaj 1.5 puta", {&F::id_speed150, act(KeyCmd::Speed, 1.5)}},
-        {"Ubrzaj 2 puta", {&F::id_speed200, act(KeyCmd::Speed, 2.0)}},
-        {"Normalna brzina", {&F::id_speed_normal, act(KeyCmd::Speed, 1.0)}},
-        {"Izvuci zvuk", {&F::id_extract, act(KeyCmd::ExtractAudio)}},
-        {"Auto-trim tišine na ivicama", {&F::id_auto_trim, act(KeyCmd::AutoTrim)}},
-        {"Postepeno utišaj", {&F::id_fadeout, act(KeyCmd::Fadeout)}},
-        {"Postepeno pojačaj", {&F::id_fadein, act(KeyCmd::Fadein)}},
-        {"Stereo u mono", {&F::id_stereo_to_mono, act(KeyCmd::StereoToMono)}},
-        {"Mono u stereo", {&F::id_mono_to_stereo, act(KeyCmd::MonoToStereo)}},
-        {"Auto osvetljenje i kontrast", {&F::id_brightness, act(KeyCmd::Brightness)}},
-        {"Ukloni crne pruge", {&F::id_crop_auto, act(KeyCmd::CropAuto)}},
-        {"Rotacija 90 stepeni", {&F::id_rot90, act(KeyCmd::Rotate, 90)}},
-        {"Rotacija 180 stepeni", {&F::id_rot180, act(KeyCmd::Rotate, 180)}},
-        {"Rotacija 270 stepeni", {&F::id_rot270, act(KeyCmd::Rotate, 270)}},
-        {"Stabilizacija slike", {&F::id_stabilize, act(KeyCmd::Stabilize)}},
-        {"Automatski ispravi orjentaciju", {&F::id_auto_orient, act(KeyCmd::AutoOrient)}},
-        {"Tekstualna pomoć", {&F::id_help, act(KeyCmd::Help)}},
-        {"Web pomoć", {&F::id_help_web, act(KeyCmd::HelpWeb)}},
-        {"Izaberi jezik prikaza", {&F::id_izaberi_jezik, act(KeyCmd::IzaberiJezik)}},
-    };
-    return table;
+size_t rows_in_guide() {
+    return std::count_if(command_table().begin(), command_table().end(),
+                         [](const CommandRow& row) { return row.guide != nullptr; });
 }
 
 std::string describe(const Key& k) {
@@ -273,13 +184,12 @@ TEST_F(HelpGuideKeysTest, EveryKeyNamedInTheGuideRunsItsCommand) {
     std::map<std::string, int> seen;
     for (const auto& line : lines) {
         ++seen[line.name];
-        auto row = expected().find(line.name);
-        if (row == expected().end()) {
-            ADD_FAILURE() << "the guide names a command the test does not know: " << line.name;
+        const CommandRow* row = row_named(line.name);
+        if (!row) {
+            ADD_FAILURE() << "the guide names a command the table does not know: " << line.name;
             continue;
         }
-        const Expected& e = row->second;
-        int id = frame->*(e.id);
+        int id = frame->*(row->id);
         ASSERT_TRUE(frame->_menu_item_originals.count(id)) << line.name;
         const std::string& label = frame->_menu_item_originals.at(id);
         bool menu_shortcut = false;
@@ -289,20 +199,21 @@ TEST_F(HelpGuideKeysTest, EveryKeyNamedInTheGuideRunsItsCommand) {
 
         KeyAction got = line.key.code < 0 ? KeyAction{}
                                           : dispatch_key(line.key.code, line.key.ctrl, line.key.shift, line.key.alt);
-        EXPECT_EQ(key_cmd_name(got.cmd), std::string(key_cmd_name(e.action.cmd))) << line.name;
-        EXPECT_EQ(got.number, e.action.number) << line.name;
-        EXPECT_EQ(got.target, e.action.target) << line.name;
-        if (e.action.cmd == KeyCmd::Pass) EXPECT_TRUE(menu_shortcut) << line.name << ": nothing would run it";
+        EXPECT_EQ(key_cmd_name(got.cmd), std::string(key_cmd_name(row->hook.cmd))) << line.name;
+        EXPECT_EQ(got.number, row->hook.number) << line.name;
+        EXPECT_EQ(got.target, row->hook.target) << line.name;
+        if (row->hook.cmd == KeyCmd::Pass) EXPECT_TRUE(menu_shortcut) << line.name << ": nothing would run it";
     }
     // Every command of the table with a key has its line, once.
-    for (const auto& [name, e] : expected()) EXPECT_EQ(seen[name], 1) << name;
+    for (const auto& row : command_table())
+        if (row.guide) EXPECT_EQ(seen[row.guide], 1) << row.guide;
 }
 
 // The translated guides name the same keys in the same order, each in the
 // words its language uses for them, and have the same headings.
 TEST_F(HelpTranslatedGuideTest, NamesTheSameKeysInItsOwnWords) {
     auto serbian = command_lines(std::string(HELP_TEXT), "sr");
-    ASSERT_EQ(serbian.size(), expected().size());
+    ASSERT_EQ(serbian.size(), rows_in_guide());
     for (const std::string code : {"en", "de"}) {
         load_language(code);
         std::string guide = catalogue_guide(code);
