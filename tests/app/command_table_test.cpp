@@ -282,7 +282,7 @@ TEST(CommandTable, TheKeyOfEveryLabelRunsItsCommand) {
             EXPECT_EQ(row.accel.front(), (AccelKey{key->ctrl, key->shift, key->alt, key->code}));
         // Every key the hook leaves to the menus that GTK would not match by
         // its label needs the accelerator table: a Shift+digit.
-        if (got.cmd == KeyCmd::Pass && key->shift && std::isdigit(key->code))
+        if (got.cmd == KeyCmd::Pass && key->shift && key->code >= '0' && key->code <= '9')
             EXPECT_GE(row.accel.size(), 2u) << "GTK reports Shift with a digit by its shifted character";
     }
 }
