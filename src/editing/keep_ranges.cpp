@@ -146,6 +146,45 @@ std::vector<SourceProbe> probe_sources(const std::string& ff, const std::string&
     return probes;
 }
 
+void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, const std::string& result,
+                    bool replaces, std::function<void()> one_pass, std::function<void(double length)> done,
+                    bool direct);
+
+// Runs the chain with its check, its completion and its fallback.
+void run_smart_chain(MainFrame& f, editing::SmartChain smart, const std::string& ff, const std::string& probe_exe,
+                     const std::vector<VideoStretch>& stretches, const std::string& result, bool replaces,
+                     std::function<void()> one_pass, std::function<void(double length)> done) {
+    MainFrame* fp = &f;
+    editing::Chain lanac = std::move(smart.chain);
+    lanac.check = [ff, probe_exe, result, check = smart.check]() {
+        return check_result(ff, probe_exe, result, check);
+    };
+    lanac.fallback = [fp, one_pass, replaces, retry = smart.retry, stretches, result,
+                      done](const std::string& why) {
+        if (replaces) fp->_obrada_u_toku = true;
+        if (retry == editing::SmartRetry::separate_pieces) {
+            fp->_log_ui(fmt(t("Pametni rez: nepromenjeni delovi nisu pročitani celi ({0}); kopiraju se posebno."),
+                            why));
+            keep_stretches(*fp, stretches, result, replaces, one_pass, done, false);
+            return;
+        }
+        fp->_log_ui(fmt(t("Pametni rez nije uspeo ({0}); obrada cele slike."), why));
+        one_pass();
+    };
+    lanac.done = [fp, copied = smart.plan.copied, encoded = smart.plan.encoded, length = smart.plan.length,
+                  sound = smart.sound, direct = smart.direct, done](const std::string&) {
+        fp->_log_ui(fmt(t("Pametni rez: kopirano {0}, ponovo kodirano {1}."), seconds_to_hms(copied),
+                        seconds_to_hms(encoded)));
+        if (direct) fp->_log_ui(t("Nepromenjeni delovi su spojeni direktno iz izvora."));
+        if (sound == editing::SoundWay::bridged)
+            fp->_log_ui(t("Zvuk je kopiran bez ponovnog kodiranja, osim kratkih prelaza na rezovima."));
+        if (sound == editing::SoundWay::spliced)
+            fp->_log_ui(t("Zvuk do prvog reza je kopiran bez ponovnog kodiranja."));
+        done(length);
+    };
+    fp->_pokreni_lanac(std::move(lanac));
+}
+
 // `direct`: the join may read the copied stretches straight from their
 // sources (false when redoing a join that did so and failed its check).
 void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, const std::string& result,
@@ -186,37 +225,10 @@ void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, co
                 one_pass();
                 return;
             }
-            editing::SmartChain smart =
-                editing::smart_cut_chain(sources, probes, std::move(plan), ext, audio_codec, result, replaces, direct,
-                                         [](const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); });
-            editing::Chain lanac = std::move(smart.chain);
-            lanac.check = [ff, probe_exe, result, check = smart.check]() {
-                return check_result(ff, probe_exe, result, check);
-            };
-            lanac.fallback = [fp, one_pass, replaces, retry = smart.retry, stretches, result,
-                              done](const std::string& why) {
-                if (replaces) fp->_obrada_u_toku = true;
-                if (retry == editing::SmartRetry::separate_pieces) {
-                    fp->_log_ui(fmt(t("Pametni rez: nepromenjeni delovi nisu pročitani celi ({0}); kopiraju se posebno."),
-                                    why));
-                    keep_stretches(*fp, stretches, result, replaces, one_pass, done, false);
-                    return;
-                }
-                fp->_log_ui(fmt(t("Pametni rez nije uspeo ({0}); obrada cele slike."), why));
-                one_pass();
-            };
-            lanac.done = [fp, copied = smart.plan.copied, encoded = smart.plan.encoded, length = smart.plan.length,
-                          sound = smart.sound, direct = smart.direct, done](const std::string&) {
-                fp->_log_ui(fmt(t("Pametni rez: kopirano {0}, ponovo kodirano {1}."), seconds_to_hms(copied),
-                                seconds_to_hms(encoded)));
-                if (direct) fp->_log_ui(t("Nepromenjeni delovi su spojeni direktno iz izvora."));
-                if (sound == editing::SoundWay::bridged)
-                    fp->_log_ui(t("Zvuk je kopiran bez ponovnog kodiranja, osim kratkih prelaza na rezovima."));
-                if (sound == editing::SoundWay::spliced)
-                    fp->_log_ui(t("Zvuk do prvog reza je kopiran bez ponovnog kodiranja."));
-                done(length);
-            };
-            fp->_pokreni_lanac(std::move(lanac));
+            auto fresh = [](const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); };
+            editing::SmartChain smart = editing::smart_cut_chain(sources, probes, std::move(plan), ext, audio_codec,
+                                                                 result, replaces, direct, fresh);
+            run_smart_chain(*fp, std::move(smart), ff, probe_exe, stretches, result, replaces, one_pass, done);
         });
 }
 

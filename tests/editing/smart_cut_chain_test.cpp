@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "editing/smart_cut/chain.hpp"
 

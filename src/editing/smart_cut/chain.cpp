@@ -77,6 +77,78 @@ SoundChoice choose_sound(const SourceProbe& first, SmartPlan& plan) {
     return c;
 }
 
+// The files the sound's job writes and the join reads.
+struct SoundFiles {
+    std::vector<std::string> bridges;       // the encoded bridges
+    std::optional<std::string> encoded;     // or the encoded sound
+    std::optional<std::string> sound_list;  // the copied sound's concat list
+    std::string list;                       // the picture's concat list
+    std::vector<std::string> temporary() const {
+        std::vector<std::string> out = bridges;
+        if (encoded) out.push_back(*encoded);
+        if (sound_list) out.push_back(*sound_list);
+        return out;
+    }
+};
+
+// The job that encodes the sound's bridges or the sound itself, beside the
+// picture's pieces; none where the sound is not encoded at all.
+std::optional<ChainStep> sound_step(const std::vector<std::string>& sources, const VideoSource& v,
+                                    const SmartPlan& plan, const SoundChoice& sound, const std::string& ext,
+                                    const Args& audio_codec, const TempNamer& fresh, SoundFiles& files) {
+    std::optional<ChainStep> step;
+    if (sound.way == SoundWay::bridged) {
+        for (size_t i = 0; i < sound.copy->bridges.size(); ++i) files.bridges.push_back(fresh(".m4a"));
+        step = ChainStep{sound_bridges_args(sources.front(), sound.copy->bridges, audio_codec, files.bridges), {}, {}};
+        files.sound_list = fresh(".txt");
+    } else if (sound.way != SoundWay::none) {
+        files.encoded = fresh(sound_temp_ext(ext));
+        const auto stretches = sound.splice ? encoded_sound(*sound.splice, plan.audio) : plan.audio;
+        step = ChainStep{smart_audio_args(sources, stretches, smart_sound_codec(v, ext, audio_codec), *files.encoded),
+                         {},
+                         {}};
+        if (sound.splice) files.sound_list = fresh(".txt");
+    }
+    if (step) step->side_job = true;
+    return step;
+}
+
+// The join, after every side job: it writes its lists when its turn comes.
+ChainStep join_step(const std::vector<std::string>& sources, const SourceProbe& first, const SmartPlan& plan,
+                    const SoundChoice& sound, SoundFiles& files, const std::string& ext, const std::string& result,
+                    bool direct, const std::vector<std::string>& paths, const TempNamer& fresh) {
+    files.list = fresh(".txt");
+    ChainStep join{{},
+                   [paths, plan, files, copy = sound.copy, splice = sound.splice, track = first.audio_file,
+                    v = *first.source, ext, result, direct, sources](const std::string&, Args& args, std::string& why) {
+                       // Read straight from the sources, the picture alone:
+                       // their sound would move the join's start.
+                       if (!(direct ? write_concat_entries(files.list, direct_piece_entries(sources, paths, plan),
+                                                           &why, DIRECT_STREAM_ID)
+                                    : write_concat_entries(files.list, smart_piece_entries(paths, plan), &why)))
+                           return false;
+                       Args sound_input;
+                       if (copy && track) {
+                           if (!write_concat_entries(*files.sound_list,
+                                                     sound_copy_entries(*copy, *track, files.bridges), &why))
+                               return false;
+                           sound_input = sound_list_input(copy->offset, *files.sound_list);
+                       } else if (splice && files.encoded && track) {
+                           if (!write_concat_entries(*files.sound_list,
+                                                     sound_splice_entries(*splice, *track, *files.encoded), &why))
+                               return false;
+                           sound_input = sound_splice_input(*splice, *files.sound_list);
+                       } else if (files.encoded) {
+                           sound_input = {"-i", *files.encoded};
+                       }
+                       args = smart_join_args(files.list, sound_input, v, ext, result, sources.front());
+                       return true;
+                   },
+                   plan.length};
+    join.after_side_jobs = true;
+    return join;
+}
+
 }  // namespace
 
 SmartChain smart_cut_chain(const std::vector<std::string>& sources, const std::vector<SourceProbe>& probes,
@@ -106,73 +178,20 @@ SmartChain smart_cut_chain(const std::vector<std::string>& sources, const std::v
             continue;
         }
         paths.push_back(fresh(piece_ext(v, out.direct)));
-        ChainStep step{smart_piece_args(sources[static_cast<size_t>(piece.source)], v, piece, paths.back(), out.direct),
-                       {},
-                       piece.length};
+        const std::string& src = sources[static_cast<size_t>(piece.source)];
+        ChainStep step{smart_piece_args(src, v, piece, paths.back(), out.direct), {}, piece.length};
         step.side_job = true;
         (piece.copy ? copies : chain.steps).push_back(step);
         chain.temp_files.push_back(paths.back());
     }
 
-    std::optional<std::string> encoded;     // the encoded sound
-    std::optional<std::string> sound_list;  // the copied sound's concat list
-    std::vector<std::string> bridges;
-    if (sound.way == SoundWay::bridged) {
-        for (size_t i = 0; i < sound.copy->bridges.size(); ++i) {
-            bridges.push_back(fresh(".m4a"));
-            chain.temp_files.push_back(bridges.back());
-        }
-        ChainStep step{sound_bridges_args(sources.front(), sound.copy->bridges, audio_codec, bridges), {}, {}};
-        step.side_job = true;
-        chain.steps.push_back(step);
-        sound_list = fresh(".txt");
-        chain.temp_files.push_back(*sound_list);
-    } else if (sound.way != SoundWay::none) {
-        encoded = fresh(sound_temp_ext(ext));
-        const auto stretches = sound.splice ? encoded_sound(*sound.splice, plan.audio) : plan.audio;
-        ChainStep step{smart_audio_args(sources, stretches, smart_sound_codec(v, ext, audio_codec), *encoded), {}, {}};
-        step.side_job = true;
-        chain.steps.push_back(step);
-        chain.temp_files.push_back(*encoded);
-        if (sound.splice) {
-            sound_list = fresh(".txt");
-            chain.temp_files.push_back(*sound_list);
-        }
-    }
+    SoundFiles files;
+    if (auto step = sound_step(sources, v, plan, sound, ext, audio_codec, fresh, files)) chain.steps.push_back(*step);
+    for (const auto& f : files.temporary()) chain.temp_files.push_back(f);
     chain.steps.insert(chain.steps.end(), copies.begin(), copies.end());
 
-    // The lists are written when the join's turn comes, after every piece.
-    const std::string list = fresh(".txt");
-    chain.temp_files.push_back(list);
-    ChainStep join{{},
-                   [paths, plan, list, encoded, sound_list, bridges, copy = sound.copy, splice = sound.splice,
-                    track = probes.front().audio_file, v, ext, result, direct = out.direct,
-                    sources](const std::string&, Args& args, std::string& why) {
-                       // Read straight from the sources, the picture alone:
-                       // their sound would move the join's start.
-                       if (!(direct ? write_concat_entries(list, direct_piece_entries(sources, paths, plan), &why,
-                                                           DIRECT_STREAM_ID)
-                                    : write_concat_entries(list, smart_piece_entries(paths, plan), &why)))
-                           return false;
-                       Args sound_input;
-                       if (copy && track) {
-                           if (!write_concat_entries(*sound_list, sound_copy_entries(*copy, *track, bridges), &why))
-                               return false;
-                           sound_input = sound_list_input(copy->offset, *sound_list);
-                       } else if (splice && encoded && track) {
-                           if (!write_concat_entries(*sound_list, sound_splice_entries(*splice, *track, *encoded),
-                                                     &why))
-                               return false;
-                           sound_input = sound_splice_input(*splice, *sound_list);
-                       } else if (encoded) {
-                           sound_input = {"-i", *encoded};
-                       }
-                       args = smart_join_args(list, sound_input, v, ext, result, sources.front());
-                       return true;
-                   },
-                   plan.length};
-    join.after_side_jobs = true;
-    chain.steps.push_back(join);
+    chain.steps.push_back(join_step(sources, probes.front(), plan, sound, files, ext, result, out.direct, paths, fresh));
+    chain.temp_files.push_back(files.list);
     // A result that replaces nothing (a clipboard piece) is the caller's
     // file; a failed attempt is overwritten by the fallback.
     if (replaces) chain.result = result;
