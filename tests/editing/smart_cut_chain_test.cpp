@@ -352,3 +352,54 @@ TEST_F(SmartCutChain, TheJoinWritesItsListsWhenItsTurnComes) {
     EXPECT_FALSE(why.empty());
     EXPECT_TRUE(none.empty());
 }
+
+// Whether the probes take the sound track out to copy it, and the plans
+// that send the edit to the one-pass recipe instead.
+TEST(SmartCutChainInputs, TheTrackCopyAndTheRefusals) {
+    struct TrackRow {
+        const char* what;
+        std::vector<VideoStretch> stretches;
+        bool wanted;
+    };
+    for (const auto& r : std::vector<TrackRow>{
+             {"a delete in the middle", {{"a", 0.0, 3.0}, {"a", 5.0, INF}}, true},
+             {"a removal of several marks", {{"a", 0.0, 1.0}, {"a", 2.0, 3.0}, {"a", 4.0, INF}}, true},
+             {"a trim", {{"a", 2.0, 6.0}}, false},
+             {"a delete at the start", {{"a", 3.0, INF}}, false},
+             {"a trim of both ends with a cut between", {{"a", 1.0, 3.0}, {"a", 5.0, 8.0}}, false},
+             {"a paste", {{"a", 0.0, 2.0}, {"b", 0.0, INF}, {"a", 2.0, INF}}, false},
+         }) {
+        std::vector<int> index;
+        const auto sources = sources_of(r.stretches, index);
+        EXPECT_EQ(sound_copy_wanted(r.stretches, sources.size()), r.wanted) << r.what;
+    }
+
+    SourceProbe failed;
+    failed.why = "packet probe";
+    VideoSource small = h264_mp4();
+    small.width = 160;
+    struct RefusalRow {
+        const char* what;
+        std::vector<SourceProbe> probes;
+        std::string ext;
+        std::string refusal;
+    };
+    const std::vector<VideoStretch> paste{{"a", 0.0, 2.0}, {"b", 0.0, INF}, {"a", 2.0, INF}};
+    for (const auto& r : std::vector<RefusalRow>{
+             {"a probe that failed", {probe_of(h264_mp4(), 6), failed}, ".mp4", "packet probe"},
+             {"pictures of two sizes", {probe_of(h264_mp4(), 6), probe_of(small, 4)}, ".mp4", "picture sizes"},
+             {"a container smart cut does not write", {probe_of(h264_mp4(), 6), probe_of(h264_mp4(), 4)}, ".avi",
+              "container .avi"},
+         }) {
+        std::vector<int> index;
+        sources_of(paste, index);
+        const SmartPlan plan = plan_stretches(paste, index, r.probes, r.ext);
+        ASSERT_TRUE(plan.refusal) << r.what;
+        EXPECT_EQ(*plan.refusal, r.refusal) << r.what;
+    }
+    std::vector<int> index;
+    sources_of(paste, index);
+    EXPECT_EQ(index, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(smart_retry(true), SmartRetry::separate_pieces);
+    EXPECT_EQ(smart_retry(false), SmartRetry::whole_picture);
+}
