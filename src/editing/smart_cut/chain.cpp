@@ -60,6 +60,9 @@ struct SoundChoice {
     std::optional<SoundSplice> splice;
 };
 
+// The sound is copied where its packets allow it, with short bridges
+// encoded at the cuts; else it is copied up to the first cut and encoded
+// from there; else encoded whole.
 SoundChoice choose_sound(const SourceProbe& first, SmartPlan& plan) {
     SoundChoice c;
     const VideoSource& v = *first.source;
