@@ -16,7 +16,7 @@
 #include "annotations/annotation_recipes.hpp"
 #include "audio/effect_recipes.hpp"
 #include "audio/silence_recipes.hpp"
-#include "editing/smart_cut.hpp"
+#include "editing/smart_cut/probe.hpp"
 #include "i18n/ini.hpp"
 #include "join/join_recipes.hpp"
 #include "media/ffmpeg_tools.hpp"

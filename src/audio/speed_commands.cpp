@@ -8,7 +8,7 @@
 #include "audio/effect_recipes.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
-#include "editing/smart_cut.hpp"
+#include "editing/smart_cut/probe.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/encoding.hpp"

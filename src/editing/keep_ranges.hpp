@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "editing/job_chain.hpp"
+#include "editing/smart_cut/chain.hpp"
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,13 +21,8 @@ void keep_video_ranges(MainFrame& f, const std::string& src, const std::vector<s
                        const std::string& result, bool replaces, std::function<void()> one_pass,
                        std::function<void(double length)> done);
 
-// A stretch of one of the files a video result is joined from (`end`:
-// +inf for everything after `start`).
-struct VideoStretch {
-    std::string source;
-    double start = 0;
-    double end = 0;
-};
+// A stretch of one of the files a video result is joined from.
+using editing::VideoStretch;
 // The same for stretches of several files, one after another (a paste).
 void keep_video_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, const std::string& result,
                           bool replaces, std::function<void()> one_pass, std::function<void(double length)> done);

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "editing/smart_cut.hpp"
+#include "editing/smart_cut/check.hpp"
+#include "editing/smart_cut/join.hpp"
+#include "editing/smart_cut/sound.hpp"
 
 using namespace editing;
 
