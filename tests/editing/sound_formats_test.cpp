@@ -41,8 +41,8 @@ protected:
         const std::string quiet = pause ? "*gt(abs(t-1.5),0.5)" : "";
         const std::string left = "(0.4*sin(2*PI*(300+150*t)*t)+0.1*sin(2*PI*3001*t))" + quiet;
         const std::string right = "(0.3*sin(2*PI*(500+90*t)*t)+0.1*sin(2*PI*2203*t))" + quiet;
-        const std::string src = "aevalsrc=" + (c.channels == 2 ? left + "|" + right : left) +
-                                ":s=" + std::to_string(c.rate) + ":d=3";
+        const std::string src = "aevalsrc=exprs='" + (c.channels == 2 ? left + "|" + right : left) +
+                                "':s=" + std::to_string(c.rate) + ":d=3";
         const fs::path out = dir / c.name;
         std::vector<std::string> a{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", src};
         if (c.cover) a.insert(a.end(), {"-i", cover.string(), "-map", "0:a", "-map", "1:v", "-c:v", "copy",

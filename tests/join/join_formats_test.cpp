@@ -77,9 +77,10 @@ TEST_F(JoinFormatsTest, TwoFilesBecomeOneWithEverySampleAndTheFirstFilesTags) {
                 EXPECT_EQ(declared_samples(out), static_cast<long long>(want.size()) / c.channels);
             EXPECT_GT(snr_db(want, got), 15.0);
         } else {
-            // Copied frames: within one frame at the one seam.
+            // Copied frames: the seam carries the first file's padding and
+            // the second's encoder delay as silence, within two frames.
             EXPECT_LE(std::llabs(static_cast<long long>(got.size()) - static_cast<long long>(want.size())),
-                      static_cast<long long>(c.frame) * c.channels)
+                      2LL * c.frame * c.channels)
                 << "samples " << got.size() / c.channels << ", expected " << want.size() / c.channels;
         }
         fs::remove(out);
