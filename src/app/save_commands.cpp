@@ -19,6 +19,8 @@
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
+#include "editing/job_chain.hpp"
+#include "editing/keep_ranges.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/encoding.hpp"
@@ -28,6 +30,7 @@
 #include "platform/accessibility.hpp"
 #include "platform/files.hpp"
 #include "platform/gui_post.hpp"
+#include "platform/temp_files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -263,12 +266,55 @@ void MainFrame::_do_cut(const std::string& dest) {
     gauge->SetValue(0);
     _faza(t("Sečenje u toku…"));
     _napravi_backup(t("Sečenje"));
-    const auto codec = _kodek_za_ext(lower_ext(editing::path_ext(dest)), src, false);
-    gauge->Pulse();
+    const std::string dext = lower_ext(editing::path_ext(dest));
     const auto gen = _generacija;
+    // The file the user asked for is written; the state below belongs to
+    // the document the export started from.
+    auto zapisano = [this, gen, dest] {
+        if (gen != _generacija) return;
+        _potvrdi_korak();
+        marker_in.reset();
+        marker_out.reset();
+        _prikazi_markere();
+        // The length is read off the window's thread.
+        platform::in_background(
+            alive_token(), [dest] { return ffprobe_duration(dest); },
+            [this, gen](std::optional<double> trajanje) {
+                _progress_done();
+                if (gen != _generacija) return;
+                _ton(1000, 200);
+                _status(fmt(t("Izmene sačuvane. Trajanje: {0}"), seconds_to_hms(trajanje)));
+            });
+    };
+
+    // Sound into a file of its own kind keeps its format and bit depth and
+    // is cut as a delete cuts it (to the sample where the format allows).
+    std::optional<editing::Args> isti_zapis;
+    if (_zvucni_fajl())
+        if (auto f = sound_format_for_source(src)) isti_zapis = export_sound_encoder(*f, dext);
+    const SoundCutPlan zvuk = isti_zapis ? sound_cut_plan(src) : SoundCutPlan{};
+    if (isti_zapis && zvuk.rate > 0) {
+        auto lanac = editing::sound_stretches_chain({{src, mi, mo, zvuk.rate}}, src, *isti_zapis, zvuk.frame,
+                                                    platform::fresh_temp_path(".txt").string(), tmp, mo - mi);
+        // Nothing replaces the working copy: the output is renamed to the
+        // chosen name once complete, and goes with the chain's files otherwise.
+        lanac.result.clear();
+        lanac.temp_files.push_back(tmp);
+        lanac.check = [tmp, dest]() -> std::optional<std::string> {
+            if (std::rename(tmp.c_str(), dest.c_str()) != 0) return platform::errno_text(errno);
+            return std::nullopt;
+        };
+        lanac.done = [zapisano](const std::string&) { zapisano(); };
+        lanac.failed = [this] { _povuci_korak(); };
+        _pokreni_lanac(std::move(lanac));
+        return;
+    }
+
+    const auto codec = _kodek_za_ext(dext, src, false);
+    gauge->Pulse();
     run_ffmpeg(
         editing::segment_args(src, mi, mo, codec, tmp),
-        [this, gen, dest, tmp](int rc, const std::string& err) {
+        [this, gen, dest, tmp, zapisano](int rc, const std::string& err) {
             if (rc != 0) {
                 // Our partial output must not stay in the user's folder.
                 platform::remove_quietly(tmp);
@@ -285,23 +331,7 @@ void MainFrame::_do_cut(const std::string& dest) {
                 _status(fmt(t("Greška: {0}"), why), true, "greska");
                 return;
             }
-            // The file the user asked for is written either way; the state
-            // below belongs to the document the export started from.
-            if (gen != _generacija) return;
-            _potvrdi_korak();
-            marker_in.reset();
-            marker_out.reset();
-            _prikazi_markere();
-            // The length is read off the window's thread.
-            std::thread([this, owner = alive_token(), gen, dest] {
-                auto trajanje = ffprobe_duration(dest);
-                platform::post_to_gui(owner, [this, gen, trajanje] {
-                    _progress_done();
-                    if (gen != _generacija) return;
-                    _ton(1000, 200);
-                    _status(fmt(t("Izmene sačuvane. Trajanje: {0}"), seconds_to_hms(trajanje)));
-                });
-            }).detach();
+            zapisano();
         },
         [this](const std::string& line) { _log_ui(line); }, mo - mi,
         [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());

@@ -12,6 +12,7 @@
 #include "audio/silence_recipes.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
+#include "editing/keep_ranges.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/encoding.hpp"
@@ -164,13 +165,37 @@ void MainFrame::on_dodaj_tisinu(wxCommandEvent&) {
         audio::PictureParams picture;
         if (!audio_file) picture = audio::parse_picture_probe(probe_output(probe, audio::picture_probe_args(src)));
         const auto codec = kodek_za_ext(ext, audio_file ? "22" : crf_for_source(src), false);
-        platform::post_to_gui(owner, [this, gen, src, ext, audio_file, pos, dur, length, sound, picture, codec] {
+        const SoundCutPlan exact = audio_file ? sound_cut_plan(src) : SoundCutPlan{};
+        platform::post_to_gui(owner, [this, gen, src, ext, audio_file, pos, dur, length, sound, picture, codec, exact] {
             if (!_kraj_obrade(gen)) return;
+            auto gotovo = [this](const std::string&) {
+                _osvezi_trajanje([this] {
+                    modified = true;
+                    _ton(1000, 200);
+                    _status(t("Tišina dodana."));
+                });
+            };
+            if (audio_file && !exact.encoder.empty() && exact.rate > 0) {
+                // Sound cut to the sample: one run writes the track around a
+                // pause of exactly its length, in the working copy's own format.
+                const std::string result = fresh(ext);
+                editing::Chain c;
+                c.steps.push_back({audio::pause_insert_args(src, sound, editing::sample_at(pos, exact.rate),
+                                                            dur <= 0.0 || pos < dur,
+                                                            editing::sample_at(length, exact.rate), exact.encoder,
+                                                            result),
+                                   {},
+                                   dur + length});
+                c.result = result;
+                c.done = gotovo;
+                _pokreni_lanac(std::move(c));
+                return;
+            }
             const auto plan = editing::paste_plan(pos, dur);
             const std::string before = fresh(ext), pause = fresh(ext), after = fresh(ext), list = fresh(".txt");
-            // Sound: the parts around the pause are cut losslessly and the
-            // pause is made in the same encoding, so the join copies them
-            // (Ogg Vorbis pieces carry their own set-up headers: re-encoded).
+            // Sound whose packets are copied (MP3, AAC): the parts around the
+            // pause are copied and the pause is made in the same encoding, so
+            // the join copies them; the tags come from the working copy.
             const auto copy = editing::audio_copy_args(ext);
             std::vector<editing::SplicePiece> pieces;
             if (plan.before)
@@ -185,15 +210,11 @@ void MainFrame::on_dodaj_tisinu(wxCommandEvent&) {
             if (plan.after)
                 pieces.push_back({after, editing::part_after_args(src, pos, audio_file ? copy : codec, after),
                                   dur - pos, true});
-            const auto join = audio_file && ext != ".ogg" ? copy : codec;
+            // (Ogg pieces carry their own set-up headers: re-encoded.)
+            const bool copied = audio_file && ext != ".ogg" && ext != ".oga" && ext != ".opus";
+            const auto join = copied ? audio::pause_join_codec(src, ext) : codec;
             auto lanac = editing::splice_chain(pieces, list, join, fresh(ext));
-            lanac.done = [this](const std::string&) {
-                _osvezi_trajanje([this] {
-                    modified = true;
-                    _ton(1000, 200);
-                    _status(t("Tišina dodana."));
-                });
-            };
+            lanac.done = gotovo;
             _pokreni_lanac(std::move(lanac));
         });
     }).detach();
@@ -252,12 +273,11 @@ void MainFrame::on_ukloni_tisinu(wxCommandEvent&) {
                     {editing::keep_ranges_args(src, kept, _kodek_za_ext(ext, src, false), result), {}, length});
                 c.result = result;
             } else {
-                // Sound: one lossless run over the kept stretches (other files: a copy
-                // of every stream).
-                const editing::Args copy =
-                    is_audio_ext(ext) ? editing::audio_copy_args(ext) : editing::Args{"-c", "copy"};
-                c = editing::entries_chain(editing::keep_ranges_entries(src, kept, dur), fresh(".txt"), copy,
-                                           result, length);
+                // Sound: one run over the kept stretches, cut as a delete cuts
+                // (to the sample where the format allows, else on packet edges).
+                const auto zvuk = sound_cut_plan(src);
+                c = editing::sound_stretches_chain(editing::source_stretches(src, kept, dur, zvuk.rate), src,
+                                                   zvuk.encoder, zvuk.frame, fresh(".txt"), result, length);
             }
             const size_t removed = pauses.size();
             c.done = [this, removed](const std::string&) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <regex>
 
+#include "editing/cut_recipes.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/texts.hpp"
 
@@ -227,6 +228,28 @@ Args pause_video_args(const SoundParams& s, const PictureParams& p, double lengt
            s.rate};
     append(a, codec);
     a.push_back(pause);
+    return a;
+}
+
+Args pause_insert_args(const std::string& src, const SoundParams& s, long long at, bool after, long long pause,
+                       const Args& encoder, const std::string& result) {
+    std::vector<editing::SampleStretch> parts;
+    if (at > 0) parts.push_back({0, 0, at});
+    parts.push_back({1, 0, pause});
+    if (after) parts.push_back({0, at, std::nullopt});
+    Args a{"-y", "-i", src, "-f", "lavfi", "-i", "anullsrc=r=" + s.rate + ":cl=" + s.layout,
+           "-filter_complex", editing::sample_stretches_graph(parts), "-map", "[aout]"};
+    append(a, editing::keep_cover_args(0, editing::path_ext(result)));
+    append(a, editing::keep_tags_args(0));
+    append(a, encoder);
+    a.push_back(result);
+    return a;
+}
+
+Args pause_join_codec(const std::string& src, const std::string& ext) {
+    Args a{"-i", src, "-map", "0:a", "-c:a", "copy"};
+    append(a, editing::keep_cover_args(1, ext));
+    append(a, editing::keep_tags_args(1));
     return a;
 }
 

@@ -91,6 +91,18 @@ Args pause_audio_args(const SoundParams& s, double length, const Args& codec, co
 Args pause_video_args(const SoundParams& s, const PictureParams& p, double length, const Args& codec,
                       const std::string& pause);
 
+// The pause put into a sound file in one run: the track's samples before
+// sample `at`, `pause` samples of digital silence in the track's own rate
+// and layout, then (with `after`) the rest of the track, written again by
+// `encoder` (the working copy's own) with the tags and cover of `src`. Every
+// sample of the track stays and the pause has exactly its length.
+Args pause_insert_args(const std::string& src, const SoundParams& s, long long at, bool after, long long pause,
+                       const Args& encoder, const std::string& result);
+// The join of copied sound pieces (after the concat list as input 0): their
+// sound, with the tags and the cover picture of `src`, which the list does
+// not carry.
+Args pause_join_codec(const std::string& src, const std::string& ext);
+
 // ---- silence removal -------------------------------------------------------
 inline constexpr double MIN_SEG = 0.5;
 // "silencedetect=noise=-50dB:d={d}".

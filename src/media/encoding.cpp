@@ -244,11 +244,24 @@ SoundCut sound_cut_kind(const std::string& codec) {
     return std::find(EXACT.begin(), EXACT.end(), codec) != EXACT.end() ? SoundCut::Exact : SoundCut::FrameCopy;
 }
 
+namespace {
+// Bits per sample as stored; a decoder that names none gives it by its
+// sample format.
+int stored_bits(const SoundFormat& f) {
+    if (f.bits_per_raw_sample > 0) return f.bits_per_raw_sample;
+    return (f.sample_fmt == "s16" || f.sample_fmt == "s16p" || f.sample_fmt == "u8") ? 16 : 24;
+}
+
+// "pcm_s24le" → 24; 0 for a name without a width.
+int pcm_width(const std::string& codec) {
+    int bits = 0;
+    for (size_t i = 5; i < codec.size() && codec[i] >= '0' && codec[i] <= '9'; ++i) bits = bits * 10 + (codec[i] - '0');
+    return bits;
+}
+}  // namespace
+
 std::vector<std::string> same_format_encoder(const SoundFormat& f) {
-    // Bits per sample as stored; a decoder that names none gives it by its
-    // sample format.
-    int bits = f.bits_per_raw_sample;
-    if (bits <= 0) bits = (f.sample_fmt == "s16" || f.sample_fmt == "s16p" || f.sample_fmt == "u8") ? 16 : 24;
+    const int bits = stored_bits(f);
     if (f.codec.rfind("pcm_", 0) == 0) return {"-c:a", f.codec};
     if (f.codec == "flac") return {"-c:a", "flac", "-sample_fmt", bits <= 16 ? "s16" : "s32"};
     if (f.codec == "alac") return {"-c:a", "alac", "-sample_fmt", bits <= 16 ? "s16p" : "s32p"};
@@ -261,6 +274,40 @@ std::vector<std::string> same_format_encoder(const SoundFormat& f) {
         return {"-c:a", "libopus", "-b:a", std::to_string(96 * ch) + "k"};
     }
     return {};
+}
+
+std::optional<std::vector<std::string>> export_sound_encoder(const SoundFormat& f, const std::string& dest_ext) {
+    const std::string e = lower_ext(dest_ext);
+    const bool pcm = f.codec.rfind("pcm_", 0) == 0;
+    const bool lossless = pcm || f.codec == "flac" || f.codec == "alac" || f.codec == "wavpack" || f.codec == "tta";
+    const bool wav = e == ".wav", aiff = e == ".aiff" || e == ".aif";
+    if (lossless && (wav || aiff)) {
+        const std::string endian = wav ? "le" : "be";
+        if (pcm && f.codec.size() > 5 && (f.codec[4] == 's' || f.codec[4] == 'f')) {
+            // The same samples, in the byte order of the container.
+            const std::string base = f.codec.substr(0, f.codec.size() - 2);
+            const std::string tail = f.codec.substr(f.codec.size() - 2);
+            if (tail == "le" || tail == "be") return std::vector<std::string>{"-c:a", base + endian};
+        }
+        if (pcm && f.codec == "pcm_u8" && wav) return std::vector<std::string>{"-c:a", "pcm_u8"};
+        const int bits = pcm ? pcm_width(f.codec) : stored_bits(f);
+        if (bits <= 0) return std::nullopt;
+        return std::vector<std::string>{"-c:a", "pcm_s" + std::to_string(bits <= 16 ? 16 : bits <= 24 ? 24 : 32) + endian};
+    }
+    if (lossless && e == ".flac") {
+        // FLAC holds whole numbers of at most 24 bits (floats would be rounded).
+        if (f.sample_fmt == "flt" || f.sample_fmt == "fltp" || f.sample_fmt == "dbl" || f.sample_fmt == "dblp")
+            return std::nullopt;
+        SoundFormat as = f;
+        as.codec = "flac";
+        if (pcm) as.bits_per_raw_sample = pcm_width(f.codec);
+        if (as.bits_per_raw_sample > 24) return std::nullopt;
+        return same_format_encoder(as);
+    }
+    if ((f.codec == "vorbis" || f.codec == "opus") && (e == ".ogg" || e == ".oga")) return same_format_encoder(f);
+    if (f.codec == "opus" && e == ".opus") return same_format_encoder(f);
+    if (f.codec == "mp3" && e == ".mp3") return std::vector<std::string>{};
+    return std::nullopt;
 }
 
 std::vector<std::string> exact_cut_encoder(const std::optional<SoundFormat>& f) {

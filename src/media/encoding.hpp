@@ -74,6 +74,15 @@ SoundCut sound_cut_kind(const std::string& codec);
 // for a codec this has no row for (the caller keeps its own encoder).
 std::vector<std::string> same_format_encoder(const SoundFormat& f);
 
+// How an export of a selection into a file of extension `dest_ext` writes
+// sound of format `f` when that file is of the same kind: lossless sound
+// into a WAV, AIFF or FLAC keeps its bits per sample, Vorbis and Opus go
+// into Ogg as they are, MP3 into MP3. An empty list: packets are copied and
+// cut on their edges (as a delete cuts them); otherwise the cut is exact and
+// this list writes the sound. Nothing: another kind of file, whose own
+// encoder the export uses.
+std::optional<std::vector<std::string>> export_sound_encoder(const SoundFormat& f, const std::string& dest_ext);
+
 // The encoder of an exact cut of sound in format `f`: same_format_encoder
 // where the codec is cut exactly, else empty (the cut copies packets).
 std::vector<std::string> exact_cut_encoder(const std::optional<SoundFormat>& f);

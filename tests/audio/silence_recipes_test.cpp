@@ -151,6 +151,52 @@ TEST(SilenceRecipes, PauseArgs) {
                     "/w/p.mp4"}));
 }
 
+TEST(SilenceRecipes, PauseInsertedToTheSample) {
+    const SoundParams s{"48000", "5.1(side)"};
+    const Args enc{"-c:a", "flac", "-sample_fmt", "s32"};
+    struct Case {
+        long long at;
+        bool after;
+        std::string graph;
+    };
+    const Case cases[] = {
+        // In the middle: the track up to the sample, the pause, the rest.
+        {59259, true,
+         "[0:a]atrim=end_sample=59259,asetpts=PTS-STARTPTS[s0];[1:a]atrim=end_sample=17760,asetpts=PTS-STARTPTS[s1];"
+         "[0:a]atrim=start_sample=59259,asetpts=PTS-STARTPTS[s2];[s0][s1][s2]concat=n=3:v=0:a=1[aout]"},
+        // At the start: the pause, then the whole track.
+        {0, true,
+         "[1:a]atrim=end_sample=17760,asetpts=PTS-STARTPTS[s0];[0:a]anull[s1];[s0][s1]concat=n=2:v=0:a=1[aout]"},
+        // At the end: appended.
+        {144000, false,
+         "[0:a]atrim=end_sample=144000,asetpts=PTS-STARTPTS[s0];[1:a]atrim=end_sample=17760,asetpts=PTS-STARTPTS[s1];"
+         "[s0][s1]concat=n=2:v=0:a=1[aout]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        EXPECT_EQ(pause_insert_args("/w/a.flac", s, c.at, c.after, 17760, enc, "/w/r.flac"),
+                  (Args{"-y", "-i", "/w/a.flac", "-f", "lavfi", "-i", "anullsrc=r=48000:cl=5.1(side)",
+                        "-filter_complex", c.graph, "-map", "[aout]", "-map", "0:v?", "-c:v", "copy",
+                        "-disposition:v:0", "attached_pic", "-map_metadata", "0", "-map_metadata:s:a", "0:s:a",
+                        "-c:a", "flac", "-sample_fmt", "s32", "/w/r.flac"}));
+    }
+    // A WAV holds no cover: only the tags are carried.
+    EXPECT_EQ(pause_insert_args("/w/a.wav", {"11025", "mono"}, 11025, true, 4079, {"-c:a", "pcm_s24le"}, "/w/r.wav"),
+              (Args{"-y", "-i", "/w/a.wav", "-f", "lavfi", "-i", "anullsrc=r=11025:cl=mono", "-filter_complex",
+                    "[0:a]atrim=end_sample=11025,asetpts=PTS-STARTPTS[s0];[1:a]atrim=end_sample=4079,asetpts=PTS-"
+                    "STARTPTS[s1];[0:a]atrim=start_sample=11025,asetpts=PTS-STARTPTS[s2];[s0][s1][s2]concat=n=3:v=0:"
+                    "a=1[aout]",
+                    "-map", "[aout]", "-map_metadata", "0", "-map_metadata:s:a", "0:s:a", "-c:a", "pcm_s24le",
+                    "/w/r.wav"}));
+    // Copied MP3 pieces take the working copy's tags and cover.
+    EXPECT_EQ(pause_join_codec("/w/a.mp3", ".mp3"),
+              (Args{"-i", "/w/a.mp3", "-map", "0:a", "-c:a", "copy", "-map", "1:v?", "-c:v", "copy",
+                    "-disposition:v:0", "attached_pic", "-map_metadata", "1", "-map_metadata:s:a", "1:s:a"}));
+    EXPECT_EQ(pause_join_codec("/w/a.aac", ".aac"),
+              (Args{"-i", "/w/a.aac", "-map", "0:a", "-c:a", "copy", "-map_metadata", "1", "-map_metadata:s:a",
+                    "1:s:a"}));
+}
+
 TEST(SilenceRecipes, RemovalFilterAndStretches) {
     EXPECT_EQ(removal_filter(slider_seconds(100)), "silencedetect=noise=-50dB:d=1.0");
     EXPECT_EQ(removal_filter(slider_seconds(1)), "silencedetect=noise=-50dB:d=0.01");

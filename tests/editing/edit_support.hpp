@@ -1,7 +1,13 @@
 #pragma once
 // Helpers of the editing tests: media whose content tells where each stretch
 // came from, and a look at what the editor left in its temporary folder.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,5 +101,124 @@ inline std::vector<std::string> stray_temp_files(const MainFrame& f) {
 }
 
 inline std::string status_of(const MainFrame& f) { return label_text(f.lbl_status); }
+
+// ---- what a sound file holds, sample by sample and tag by tag ----------------
+
+// The decoded samples of the first sound stream, interleaved, as 32-bit
+// integers (16- and 24-bit sound exactly; lossy sound as decoded).
+inline std::vector<int32_t> samples_of(const fs::path& file) {
+    std::string out;
+    run_program({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-f", "s32le", "-c:a", "pcm_s32le",
+                 "-"},
+                &out);
+    std::vector<int32_t> s(out.size() / 4);
+    if (!s.empty()) std::memcpy(s.data(), out.data(), s.size() * 4);
+    return s;
+}
+
+// The samples (per channel) the first sound stream declares it holds.
+inline long long declared_samples(const fs::path& file) {
+    std::string out;
+    run_program({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration_ts", "-of",
+                 "default=noprint_wrappers=1:nokey=1", file.string()},
+                &out);
+    try {
+        return std::stoll(out);
+    } catch (...) {
+        return -1;
+    }
+}
+
+struct Facts {
+    std::string codec, sample_fmt, bits, bits_per_sample;
+    std::string rate, channels;
+    std::map<std::string, std::string> tags;  // the file's and the sound stream's, keys in lower case
+    bool cover = false;
+    std::string format() const {
+        return codec + " " + sample_fmt + " raw " + bits + " bits " + bits_per_sample + " " + rate + " Hz " +
+               channels + " ch";
+    }
+};
+
+inline Facts facts_of(const fs::path& file) {
+    std::string out;
+    run_program({"ffprobe", "-v", "error", "-show_entries",
+                 "stream=codec_type,codec_name,sample_fmt,bits_per_raw_sample,bits_per_sample,sample_rate,channels:"
+                 "stream_disposition=attached_pic:stream_tags:format_tags",
+                 "-of", "default", file.string()},
+                &out);
+    Facts f;
+    std::map<std::string, std::string> section;
+    bool audio_seen = false;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto take_tags = [&] {
+        for (const auto& [k, v] : section)
+            if (k.rfind("TAG:", 0) == 0) f.tags[lower(k.substr(4))] = v;
+    };
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(at, end - at);
+        at = end + 1;
+        if (line == "[STREAM]" || line == "[FORMAT]") {
+            section.clear();
+        } else if (line == "[/STREAM]") {
+            if (section["codec_type"] == "audio" && !audio_seen) {
+                audio_seen = true;
+                f.codec = section["codec_name"];
+                f.sample_fmt = section["sample_fmt"];
+                f.bits = section["bits_per_raw_sample"];
+                f.bits_per_sample = section["bits_per_sample"];
+                f.rate = section["sample_rate"];
+                f.channels = section["channels"];
+                take_tags();
+            } else if (section["codec_type"] == "video" && section["DISPOSITION:attached_pic"] == "1") {
+                f.cover = true;
+            }
+        } else if (line == "[/FORMAT]") {
+            take_tags();
+        } else if (auto eq = line.find('='); eq != std::string::npos) {
+            section[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return f;
+}
+
+// What ffmpeg adds by itself is left out of the comparison.
+inline std::map<std::string, std::string> own_tags(std::map<std::string, std::string> tags) {
+    for (const char* k : {"encoder", "major_brand", "minor_version", "compatible_brands", "handler_name",
+                          "vendor_id", "language", "duration"})
+        tags.erase(k);
+    return tags;
+}
+
+// Signal-to-error ratio in dB of `got` against `want`.
+inline double snr_db(const std::vector<int32_t>& want, const std::vector<int32_t>& got) {
+    double sig = 0, err = 0;
+    for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
+        const double w = want[i], g = got[i];
+        sig += w * w;
+        err += (w - g) * (w - g);
+    }
+    return 10.0 * std::log10(sig / std::max(err, 1.0));
+}
+
+inline std::vector<int32_t> without(const std::vector<int32_t>& s, long long from, long long to, int channels) {
+    std::vector<int32_t> r(s.begin(), s.begin() + from * channels);
+    r.insert(r.end(), s.begin() + to * channels, s.end());
+    return r;
+}
+
+// Index of the first difference, or -1.
+inline long long first_difference(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) return static_cast<long long>(i);
+    return a.size() == b.size() ? -1 : static_cast<long long>(std::min(a.size(), b.size()));
+}
+
 
 }  // namespace edit_support

@@ -4,132 +4,14 @@
 // sample, MP3 and AAC within one frame; the format, bit depth, tags and cover
 // picture stay.
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <map>
 
+#include "audio/silence_support.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/edit_support.hpp"
 
 using namespace edit_support;
 
 namespace {
-
-// The decoded samples of the first sound stream, interleaved, as 32-bit
-// integers (16- and 24-bit sound exactly; lossy sound as decoded).
-std::vector<int32_t> samples_of(const fs::path& file) {
-    std::string out;
-    run_program({"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-f", "s32le", "-c:a", "pcm_s32le",
-                 "-"},
-                &out);
-    std::vector<int32_t> s(out.size() / 4);
-    if (!s.empty()) std::memcpy(s.data(), out.data(), s.size() * 4);
-    return s;
-}
-
-// The samples (per channel) the first sound stream declares it holds.
-long long declared_samples(const fs::path& file) {
-    std::string out;
-    run_program({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration_ts", "-of",
-                 "default=noprint_wrappers=1:nokey=1", file.string()},
-                &out);
-    try {
-        return std::stoll(out);
-    } catch (...) {
-        return -1;
-    }
-}
-
-struct Facts {
-    std::string codec, sample_fmt, bits, bits_per_sample;
-    std::string rate, channels;
-    std::map<std::string, std::string> tags;  // the file's and the sound stream's, keys in lower case
-    bool cover = false;
-    std::string format() const {
-        return codec + " " + sample_fmt + " raw " + bits + " bits " + bits_per_sample + " " + rate + " Hz " +
-               channels + " ch";
-    }
-};
-
-Facts facts_of(const fs::path& file) {
-    std::string out;
-    run_program({"ffprobe", "-v", "error", "-show_entries",
-                 "stream=codec_type,codec_name,sample_fmt,bits_per_raw_sample,bits_per_sample,sample_rate,channels:"
-                 "stream_disposition=attached_pic:stream_tags:format_tags",
-                 "-of", "default", file.string()},
-                &out);
-    Facts f;
-    std::map<std::string, std::string> section;
-    bool audio_seen = false;
-    auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    auto take_tags = [&] {
-        for (const auto& [k, v] : section)
-            if (k.rfind("TAG:", 0) == 0) f.tags[lower(k.substr(4))] = v;
-    };
-    size_t at = 0;
-    while (at < out.size()) {
-        size_t end = out.find('\n', at);
-        if (end == std::string::npos) end = out.size();
-        const std::string line = out.substr(at, end - at);
-        at = end + 1;
-        if (line == "[STREAM]" || line == "[FORMAT]") {
-            section.clear();
-        } else if (line == "[/STREAM]") {
-            if (section["codec_type"] == "audio" && !audio_seen) {
-                audio_seen = true;
-                f.codec = section["codec_name"];
-                f.sample_fmt = section["sample_fmt"];
-                f.bits = section["bits_per_raw_sample"];
-                f.bits_per_sample = section["bits_per_sample"];
-                f.rate = section["sample_rate"];
-                f.channels = section["channels"];
-                take_tags();
-            } else if (section["codec_type"] == "video" && section["DISPOSITION:attached_pic"] == "1") {
-                f.cover = true;
-            }
-        } else if (line == "[/FORMAT]") {
-            take_tags();
-        } else if (auto eq = line.find('='); eq != std::string::npos) {
-            section[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-    }
-    return f;
-}
-
-// What ffmpeg adds by itself is left out of the comparison.
-std::map<std::string, std::string> own_tags(std::map<std::string, std::string> tags) {
-    for (const char* k : {"encoder", "major_brand", "minor_version", "compatible_brands", "handler_name",
-                          "vendor_id", "language", "duration"})
-        tags.erase(k);
-    return tags;
-}
-
-// Signal-to-error ratio in dB of `got` against `want`.
-double snr_db(const std::vector<int32_t>& want, const std::vector<int32_t>& got) {
-    double sig = 0, err = 0;
-    for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
-        const double w = want[i], g = got[i];
-        sig += w * w;
-        err += (w - g) * (w - g);
-    }
-    return 10.0 * std::log10(sig / std::max(err, 1.0));
-}
-
-std::vector<int32_t> without(const std::vector<int32_t>& s, long long from, long long to, int channels) {
-    std::vector<int32_t> r(s.begin(), s.begin() + from * channels);
-    r.insert(r.end(), s.begin() + to * channels, s.end());
-    return r;
-}
-
-// Index of the first difference, or -1.
-long long first_difference(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (a[i] != b[i]) return static_cast<long long>(i);
-    return a.size() == b.size() ? -1 : static_cast<long long>(std::min(a.size(), b.size()));
-}
 
 enum class Cut { Lossless, ExactLossy, Frame };
 
@@ -153,12 +35,14 @@ protected:
                                "1", cover.string()}),
                   0);
     }
-    // Three seconds whose every sample differs from its neighbours, tagged.
-    fs::path make(const Case& c) {
-        const std::string left = "0.4*sin(2*PI*(300+150*t)*t)+0.1*sin(2*PI*3001*t)";
-        const std::string right = "0.3*sin(2*PI*(500+90*t)*t)+0.1*sin(2*PI*2203*t)";
-        const std::string src = "aevalsrc=" + (c.channels == 2 ? left + "|" + right : left) +
-                                ":s=" + std::to_string(c.rate) + ":d=3";
+    // Three seconds whose every sample differs from its neighbours, tagged;
+    // with `pause` digital silence from 1.0 to 2.0 s.
+    fs::path make(const Case& c, bool pause = false) {
+        const std::string quiet = pause ? "*gt(abs(t-1.5),0.5)" : "";
+        const std::string left = "(0.4*sin(2*PI*(300+150*t)*t)+0.1*sin(2*PI*3001*t))" + quiet;
+        const std::string right = "(0.3*sin(2*PI*(500+90*t)*t)+0.1*sin(2*PI*2203*t))" + quiet;
+        const std::string src = "aevalsrc=exprs='" + (c.channels == 2 ? left + "|" + right : left) +
+                                "':s=" + std::to_string(c.rate) + ":d=3";
         const fs::path out = dir / c.name;
         std::vector<std::string> a{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", src};
         if (c.cover) a.insert(a.end(), {"-i", cover.string(), "-map", "0:a", "-map", "1:v", "-c:v", "copy",
@@ -363,4 +247,231 @@ TEST_F(SoundFormatsTest, AWebmKeepsItsCreationTimeThroughADeleteAndAnEffect) {
     frame->on_bassboost(ev);
     ASSERT_TRUE(wait_status("Bass boost završen. Izmene primenjene."));
     EXPECT_EQ(own_tags(facts_of(frame->filepath).tags), own_tags(original.tags));
+}
+
+namespace {
+
+// Bits of one stored sample: a PCM codec's width, else the stream's own.
+int depth(const Facts& f) {
+    if (f.codec.rfind("pcm_", 0) == 0) {
+        int bits = 0;
+        for (size_t i = 5; i < f.codec.size() && std::isdigit(static_cast<unsigned char>(f.codec[i])); ++i)
+            bits = bits * 10 + (f.codec[i] - '0');
+        return bits;
+    }
+    try {
+        return std::stoi(f.bits);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The samples of the source with `n` frames of digital silence at frame `at`.
+std::vector<int32_t> with_pause(const std::vector<int32_t>& s, long long at, long long n, int channels) {
+    std::vector<int32_t> r(s.begin(), s.begin() + at * channels);
+    r.insert(r.end(), static_cast<size_t>(n * channels), 0);
+    r.insert(r.end(), s.begin() + at * channels, s.end());
+    return r;
+}
+
+// The pauses ffmpeg finds as the editor looks for them (-50 dB, `min` s).
+std::vector<std::pair<double, double>> pauses_in(const fs::path& file, double min) {
+    std::string err;
+    run_program({"ffmpeg", "-hide_banner", "-nostats", "-i", file.string(), "-af",
+                 "silencedetect=noise=-50dB:d=" + std::to_string(min), "-f", "null", "-"},
+                nullptr, &err);
+    std::vector<std::pair<double, double>> out;
+    size_t at = 0;
+    while ((at = err.find("silence_start: ", at)) != std::string::npos) {
+        const double a = std::stod(err.substr(at + 15));
+        const size_t e = err.find("silence_end: ", at);
+        if (e == std::string::npos) break;
+        out.emplace_back(a, std::stod(err.substr(e + 13)));
+        at = e;
+    }
+    return out;
+}
+
+// The lossless, Vorbis and MP3 rows of the format table.
+std::vector<Case> pause_cases() {
+    std::vector<Case> out;
+    for (const auto& c : cases())
+        if (c.name != "opus.ogg" && c.name != "tags.m4a") out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SoundFormatsTest, InsertedSilenceHasExactlyItsLengthAndTheTrackKeepsItsFormat) {
+    for (const auto& c : pause_cases()) {
+        SCOPED_TRACE(c.name);
+        open(make(c));
+        const Facts was = facts_of(frame->filepath);
+        const auto source = samples_of(frame->filepath);
+        ASSERT_FALSE(source.empty());
+        frame->_play_pos = 1.2345;
+        {
+            wxTEST_DIALOG(frame->on_dodaj_tisinu(ev), silence_support::ExpectSlider(37));
+        }
+        ASSERT_TRUE(wait_status("Tišina dodana."));
+        expect_same_kind(was, facts_of(frame->filepath));
+        const auto got = samples_of(frame->filepath);
+        const long long at = std::llround(1.2345 * c.rate), n = std::llround(0.37 * c.rate);
+        const auto want = with_pause(source, at, n, c.channels);
+        switch (c.cut) {
+            case Cut::Lossless:
+                EXPECT_EQ(first_difference(want, got), -1)
+                    << "samples " << got.size() / c.channels << ", expected " << want.size() / c.channels;
+                break;
+            case Cut::ExactLossy:
+                ASSERT_GE(got.size(), want.size());
+                if (got.size() != want.size())
+                    EXPECT_EQ(declared_samples(frame->filepath), static_cast<long long>(want.size()) / c.channels);
+                EXPECT_GT(snr_db(want, got), 15.0);
+                break;
+            case Cut::Frame:
+                // The seams before and after the pause, each within a frame,
+                // and the pause's own encoder delay, which copied frames
+                // carry as a little more silence, within one more.
+                EXPECT_LE(std::llabs(static_cast<long long>(got.size()) - static_cast<long long>(want.size())),
+                          3LL * c.frame * c.channels);
+                break;
+        }
+        EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+        // Undone, the working copy is the source again.
+        frame->on_undo(ev);
+        EXPECT_EQ(first_difference(source, samples_of(frame->filepath)), -1);
+    }
+}
+
+TEST_F(SoundFormatsTest, PauseRemovalCutsExactlyWhatWasFoundAndKeepsTheFormat) {
+    for (const auto& c : pause_cases()) {
+        SCOPED_TRACE(c.name);
+        open(make(c, true));
+        const Facts was = facts_of(frame->filepath);
+        const auto source = samples_of(frame->filepath);
+        const auto found = pauses_in(frame->filepath, 0.5);
+        ASSERT_EQ(found.size(), 1u);
+        {
+            wxTEST_DIALOG(frame->on_ukloni_tisinu(ev), silence_support::ExpectSlider(50));
+        }
+        ASSERT_TRUE(wait_status("Tišina uklonjena. Obrisano 1 tihih delova."));
+        expect_same_kind(was, facts_of(frame->filepath));
+        const auto got = samples_of(frame->filepath);
+        const long long a = std::llround(found[0].first * c.rate), b = std::llround(found[0].second * c.rate);
+        const auto want = without(source, a, b, c.channels);
+        switch (c.cut) {
+            case Cut::Lossless:
+                EXPECT_EQ(first_difference(want, got), -1)
+                    << "samples " << got.size() / c.channels << ", expected " << want.size() / c.channels;
+                break;
+            case Cut::ExactLossy:
+                ASSERT_GE(got.size(), want.size());
+                if (got.size() != want.size())
+                    EXPECT_EQ(declared_samples(frame->filepath), static_cast<long long>(want.size()) / c.channels);
+                EXPECT_GT(snr_db(want, got), 15.0);
+                break;
+            case Cut::Frame:
+                EXPECT_LE(std::llabs(static_cast<long long>(got.size()) - static_cast<long long>(want.size())),
+                          2LL * c.frame * c.channels);
+                break;
+        }
+        EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
+    }
+}
+
+TEST_F(SoundFormatsTest, ExportOfASelectionKeepsBitDepthAndCutsToTheSample) {
+    struct Export {
+        Case c;
+        std::string to;    // the chosen file's extension
+        bool same_codec;   // the same codec, else the same kind (PCM ↔ FLAC) at the same depth
+    };
+    const auto& all = cases();
+    const std::vector<Export> exports{
+        {all[0], ".flac", false}, {all[1], ".flac", false}, {all[2], ".flac", false}, {all[3], ".flac", false},
+        {all[4], ".wav", false},  {all[5], ".wav", false},  {all[6], ".oga", true},
+    };
+    for (const auto& x : exports) {
+        const Case& c = x.c;
+        SCOPED_TRACE(c.name + " to " + x.to);
+        open(make(c));
+        const Facts was = facts_of(frame->filepath);
+        const auto source = samples_of(frame->filepath);
+        const fs::path dest = dir / ("izvoz" + x.to);
+        frame->marker_in = 0.4321;
+        frame->marker_out = 2.1098;
+        frame->_do_cut(dest.string());
+        ASSERT_TRUE(pump_until([&] { return status_of(*frame).rfind("Izmene sačuvane. Trajanje:", 0) == 0; },
+                               std::chrono::seconds(120)))
+            << status_of(*frame);
+        const Facts now = facts_of(dest);
+        if (x.same_codec) {
+            EXPECT_EQ(now.format(), was.format());
+        } else {
+            EXPECT_EQ(depth(now), depth(was)) << now.format() << " from " << was.format();
+            EXPECT_EQ(now.rate, was.rate);
+            EXPECT_EQ(now.channels, was.channels);
+        }
+        EXPECT_EQ(own_tags(now.tags), own_tags(was.tags));
+        const long long a = std::llround(0.4321 * c.rate), b = std::llround(2.1098 * c.rate);
+        const std::vector<int32_t> want(source.begin() + a * c.channels, source.begin() + b * c.channels);
+        const auto got = samples_of(dest);
+        if (c.cut == Cut::Lossless) {
+            EXPECT_EQ(first_difference(want, got), -1)
+                << "samples " << got.size() / c.channels << ", expected " << want.size() / c.channels;
+        } else {
+            ASSERT_GE(got.size(), want.size());
+            if (got.size() != want.size()) EXPECT_EQ(declared_samples(dest), static_cast<long long>(want.size()) / c.channels);
+            EXPECT_GT(snr_db(want, got), 15.0);
+        }
+        // Nothing of the export's own left beside the file.
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    // An MP3 into a WAV is another kind: the sound is decoded, at its rate.
+    const Case& mp3 = all[8];
+    open(make(mp3));
+    const fs::path dest = dir / "izvoz_mp3.wav";
+    frame->marker_in = 0.5;
+    frame->marker_out = 2.5;
+    frame->_do_cut(dest.string());
+    ASSERT_TRUE(pump_until([&] { return status_of(*frame).rfind("Izmene sačuvane. Trajanje:", 0) == 0; },
+                           std::chrono::seconds(120)))
+        << status_of(*frame);
+    const Facts now = facts_of(dest);
+    EXPECT_EQ(now.codec, "pcm_s16le");
+    EXPECT_EQ(now.rate, "22050");
+    EXPECT_EQ(now.channels, "1");
+}
+
+TEST_F(SoundFormatsTest, InsertAndExportOnARealRecording) {
+    // The speech sample of another tool (16 kHz PCM): a pause goes in, and a
+    // selection goes out to a FLAC, both to the sample.
+    const fs::path copy = dir / "speech.wav";
+    fs::copy_file(fs::path(KELVORA_SOURCE_DIR) / "tests/fixtures/sounds/speech-dispatcher-test.wav", copy,
+                  fs::copy_options::overwrite_existing);
+    open(copy);
+    const Facts was = facts_of(frame->filepath);
+    const auto source = samples_of(frame->filepath);
+    const int ch = std::stoi(was.channels), rate = std::stoi(was.rate);
+    frame->_play_pos = 0.2713;
+    {
+        wxTEST_DIALOG(frame->on_dodaj_tisinu(ev), silence_support::ExpectSlider(50));
+    }
+    ASSERT_TRUE(wait_status("Tišina dodana."));
+    expect_same_kind(was, facts_of(frame->filepath));
+    const auto padded = with_pause(source, std::llround(0.2713 * rate), rate / 2, ch);
+    EXPECT_EQ(first_difference(padded, samples_of(frame->filepath)), -1);
+
+    const fs::path dest = dir / "govor.flac";
+    frame->marker_in = 0.1234;
+    frame->marker_out = 0.9876;
+    frame->_do_cut(dest.string());
+    ASSERT_TRUE(pump_until([&] { return status_of(*frame).rfind("Izmene sačuvane. Trajanje:", 0) == 0; },
+                           std::chrono::seconds(120)))
+        << status_of(*frame);
+    EXPECT_EQ(depth(facts_of(dest)), 16);
+    const std::vector<int32_t> want(padded.begin() + std::llround(0.1234 * rate) * ch,
+                                    padded.begin() + std::llround(0.9876 * rate) * ch);
+    EXPECT_EQ(first_difference(want, samples_of(dest)), -1);
 }

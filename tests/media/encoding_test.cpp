@@ -197,6 +197,47 @@ TEST(Encoding, SoundFormatAndTheEncoderThatKeepsIt) {
     EXPECT_EQ(sound_cut_kind("tak"), SoundCut::FrameCopy);
 }
 
+TEST(Encoding, ExportIntoAFileOfTheSameKind) {
+    using A = std::vector<std::string>;
+    struct Case {
+        SoundFormat f;
+        const char* to;
+        std::optional<A> encoder;
+    };
+    const Case cases[] = {
+        // PCM keeps its samples, in the container's byte order.
+        {{"pcm_s24le", "s32", 24, 48000, 2}, ".aiff", A{"-c:a", "pcm_s24be"}},
+        {{"pcm_s16be", "s16", 16, 44100, 2}, ".WAV", A{"-c:a", "pcm_s16le"}},
+        {{"pcm_f32le", "flt", 32, 44100, 2}, ".aif", A{"-c:a", "pcm_f32be"}},
+        {{"pcm_u8", "u8", 8, 8000, 1}, ".wav", A{"-c:a", "pcm_u8"}},
+        // Lossless into PCM at the same depth.
+        {{"flac", "s16", 16, 44100, 2}, ".wav", A{"-c:a", "pcm_s16le"}},
+        {{"flac", "s32", 24, 96000, 2}, ".wav", A{"-c:a", "pcm_s24le"}},
+        {{"alac", "s32p", 0, 44100, 2}, ".aiff", A{"-c:a", "pcm_s24be"}},
+        // PCM into FLAC at the same depth; floats and 32 bits FLAC cannot hold.
+        {{"pcm_s16le", "s16", 0, 11025, 1}, ".flac", A{"-c:a", "flac", "-sample_fmt", "s16"}},
+        {{"pcm_s24le", "s32", 0, 48000, 2}, ".flac", A{"-c:a", "flac", "-sample_fmt", "s32"}},
+        {{"pcm_s32le", "s32", 32, 48000, 2}, ".flac", std::nullopt},
+        {{"pcm_f32le", "flt", 0, 48000, 2}, ".flac", std::nullopt},
+        // Ogg sound stays in Ogg, as the edits write it.
+        {{"vorbis", "fltp", 0, 44100, 2}, ".oga", A{"-c:a", "libvorbis", "-q:a", "8"}},
+        {{"opus", "fltp", 0, 48000, 2}, ".opus", A{"-c:a", "libopus", "-b:a", "192k"}},
+        {{"opus", "fltp", 0, 48000, 1}, ".ogg", A{"-c:a", "libopus", "-b:a", "96k"}},
+        {{"vorbis", "fltp", 0, 44100, 2}, ".opus", std::nullopt},
+        // MP3 frames are copied.
+        {{"mp3", "fltp", 0, 22050, 1}, ".mp3", A{}},
+        // Another kind of file: its own encoder.
+        {{"mp3", "fltp", 0, 22050, 1}, ".wav", std::nullopt},
+        {{"flac", "s16", 16, 44100, 2}, ".mp3", std::nullopt},
+        {{"pcm_mulaw", "s16", 0, 8000, 1}, ".wav", std::nullopt},
+        {{"aac", "fltp", 0, 44100, 2}, ".mp4", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.f.codec + " to " + c.to);
+        EXPECT_EQ(export_sound_encoder(c.f, c.to), c.encoder);
+    }
+}
+
 TEST(Encoding, PacketSizesOfCopiedSound) {
     struct Case {
         std::string codec;
