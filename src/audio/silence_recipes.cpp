@@ -4,6 +4,7 @@
 #include <charconv>
 #include <regex>
 
+#include "media/args.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/texts.hpp"
 
@@ -11,7 +12,7 @@ namespace audio {
 
 namespace {
 
-void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
+using media::append;
 
 std::string fixed(double x, int decimals) {
     char buf[512];  // room for any double in fixed form

@@ -40,7 +40,7 @@ void MainFrame::on_dodaj_titl(wxCommandEvent&) {
 }
 
 void MainFrame::_dodaj_titl_fajlove(const std::vector<std::string>& paths) {
-    const std::string ext = lower_ext(editing::path_ext(filepath));
+    const std::string ext = lower_ext(platform::path_ext(filepath));
 
     // What FFmpeg will read: one file as it is (a file in code page 1250
     // turned into UTF-8), several merged into one SRT.
@@ -56,7 +56,7 @@ void MainFrame::_dodaj_titl_fajlove(const std::vector<std::string>& paths) {
     std::string content, copy_ext;
     if (paths.size() == 1) {
         content = overlay::is_valid_utf8(texts[0]) ? texts[0] : overlay::decode_text(texts[0]);
-        copy_ext = lower_ext(editing::path_ext(paths[0]));
+        copy_ext = lower_ext(platform::path_ext(paths[0]));
         if (copy_ext.empty()) copy_ext = ".srt";
     } else {
         std::vector<std::string> decoded;
