@@ -79,13 +79,16 @@ void MainFrame::_pripremi_kvalitet() {
 }
 
 void editing::one_pass(MainFrame& f, unsigned long generacija, media::Args args, const std::string& result,
-                       std::optional<double> length, std::function<void()> uspeh) {
+                       std::optional<double> length, std::function<void()> uspeh,
+                       std::function<void()> na_kraju) {
     f._obrada_u_toku = true;
     MainFrame* fp = &f;
     run_ffmpeg(
         std::move(args),
-        [fp, generacija, result, uspeh = std::move(uspeh)](int rc, const std::string& err) {
+        [fp, generacija, result, uspeh = std::move(uspeh), na_kraju = std::move(na_kraju)](int rc,
+                                                                                          const std::string& err) {
             fp->_progress_done();
+            if (na_kraju) na_kraju();
             if (fp->_ugradi_rezultat(generacija, rc, err, result)) uspeh();
         },
         [fp](const std::string& line) { fp->_log_ui(line); }, length,
