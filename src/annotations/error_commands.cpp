@@ -15,6 +15,7 @@
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
+#include "editing/one_pass.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/concat_list.hpp"
@@ -263,14 +264,8 @@ void MainFrame::_izvrsi_brisanje_gresaka_video(const std::string& src, const std
     unsigned long generacija = _generacija;
     const double novo = editing::ranges_length(segmenti);
     auto jedan_prolaz = [this, src, ext, segmenti, rezultat, generacija, novo]() {
-        run_ffmpeg(
-            editing::keep_ranges_args(src, segmenti, _kodek_za_ext(ext, src, false), rezultat),
-            [this, rezultat, generacija, novo](int rc, const std::string& err) {
-                _progress_done();
-                if (_ugradi_rezultat(generacija, rc, err, rezultat)) posle_brisanja_gresaka(this, novo);
-            },
-            [this](const std::string& line) { _log_ui(line); }, novo,
-            [this](double obradeno, std::optional<double> ukupno) { _progress(obradeno, ukupno); }, alive_token());
+        editing::one_pass(*this, generacija, editing::keep_ranges_args(src, segmenti, _kodek_za_ext(ext, src, false), rezultat),
+                          rezultat, novo, [this, novo] { posle_brisanja_gresaka(this, novo); });
     };
     keep_video_ranges(*this, src, segmenti, rezultat, true, jedan_prolaz,
                          [this](double duzina) { posle_brisanja_gresaka(this, duzina); });

@@ -1,6 +1,5 @@
 #include "annotations/list_preview.hpp"
 
-#include <thread>
 
 #include "platform/gui_post.hpp"
 #include "platform/process.hpp"
@@ -32,14 +31,18 @@ bool ListPreview::start_alone(const std::vector<std::string>& player_argv, std::
 }
 
 void ListPreview::watch() {
-    std::thread([player = player_, decoder = decoder_, owner = owner_, on_end = on_end_] {
-        player->wait();
-        if (decoder) {
-            if (decoder->running()) decoder->kill();
-            decoder->wait();
-        }
-        if (on_end) platform::post_to_gui(owner, on_end);
-    }).detach();
+    platform::in_background(
+        owner_,
+        [player = player_, decoder = decoder_] {
+            player->wait();
+            if (decoder) {
+                if (decoder->running()) decoder->kill();
+                decoder->wait();
+            }
+        },
+        [on_end = on_end_] {
+            if (on_end) on_end();
+        });
 }
 
 void ListPreview::forget_if_ended() {

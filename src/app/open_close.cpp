@@ -13,7 +13,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <thread>
+#include <future>
 
 #include "annotations/annotation_files.hpp"
 #include "app/main_frame.hpp"
@@ -140,8 +140,9 @@ void MainFrame::_load(const std::string& path) {
     _obrada_u_toku = true;
     _progress_done();
     _faza(t("Otvaranje datoteke…"));
-    std::thread([o, owner = alive_token(), test_korak = _otvaranje_korak_za_test, this] {
-        std::thread probe([o] {
+    auto owner = alive_token();
+    platform::in_background(owner, [o, owner, test_korak = _otvaranje_korak_za_test, this] {
+        auto probe = std::async(std::launch::async, [o] {
             auto d = ffprobe_duration(o->path);
             std::lock_guard lock(o->m);
             o->trajanje = d;
@@ -177,9 +178,8 @@ void MainFrame::_load(const std::string& path) {
             o->kopija_gotova = true;
         }
         o->cv.notify_all();
-        probe.join();
-        platform::post_to_gui(owner, [this, o] { _zavrsi_otvaranje(o); });
-    }).detach();
+        probe.wait();
+    }, [this, o] { _zavrsi_otvaranje(o); });
 }
 
 void MainFrame::_prekini_otvaranje() {
@@ -384,7 +384,7 @@ void MainFrame::_zatvori() {
     for (const auto* stek : {&_undo_stek, &_redo_stek})
         for (const auto& e : *stek)
             if (!e.fajl.empty() && e.fajl != original_path) paths.push_back(e.fajl);
-    std::thread(&MainFrame::_pocisti_temp, std::move(paths)).detach();
+    platform::detached([paths = std::move(paths)]() mutable { MainFrame::_pocisti_temp(std::move(paths)); });
     // The exit removes the run's folder: no record may be written into it
     // behind that.
     app::finish_session_records();

@@ -8,13 +8,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
 
 #include "platform/files.hpp"
+#include "platform/gui_post.hpp"
 #include "platform/temp_files.hpp"
 
 namespace fs = std::filesystem;
@@ -322,7 +322,7 @@ void submit_session_record(const fs::path& dir, std::string text) {
     w.next.emplace(dir, std::move(text));
     if (w.busy) return;
     w.busy = true;
-    std::thread([&w] {
+    platform::detached([&w] {
         std::unique_lock lock(w.m);
         while (w.next) {
             auto job = std::move(*w.next);
@@ -333,7 +333,7 @@ void submit_session_record(const fs::path& dir, std::string text) {
         }
         w.busy = false;
         w.cv.notify_all();
-    }).detach();
+    });
 }
 
 void finish_session_records() {

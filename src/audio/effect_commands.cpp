@@ -5,18 +5,20 @@
 #include <wx/stattext.h>
 
 #include <chrono>
-#include <thread>
 
+#include "app/background.hpp"
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "audio/effect_recipes.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
+#include "editing/one_pass.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/encoding.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
+#include "media/probe_args.hpp"
 #include "media/texts.hpp"
 #include "platform/accessibility.hpp"
 #include "platform/files.hpp"
@@ -32,8 +34,7 @@ const std::string ODLUKA = "  → ";
 std::optional<int> probe_channels(const std::string& path) {
     auto probe = ffprobe_path();
     if (!probe) return std::nullopt;
-    auto r = platform::run_capture({*probe, "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                    "stream=channels", "-of", "default=noprint_wrappers=1:nokey=1", path_arg(path)},
+    auto r = platform::run_capture(media::stream_entry_probe_args(*probe, "a:0", "stream=channels", path),
                                    std::chrono::seconds(15));
     if (!r.started || r.timed_out || r.exit_code != 0) return std::nullopt;
     auto n = parse_probe_number(r.out);
@@ -57,7 +58,7 @@ void MainFrame::_fx(const std::string& title, const std::string& af_filter, cons
     }
     const double in = *marker_in, out = *marker_out, dur = duration.value_or(0.0);
     const std::string src = filepath;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const std::string result = platform::fresh_temp_path(ext).string();
     _napravi_backup(undo_opis ? *undo_opis : audio::strip_ellipsis(title));
     if (!posle_analize) _ton(880, 100);
@@ -75,19 +76,11 @@ void MainFrame::_fx(const std::string& title, const std::string& af_filter, cons
         _proveri_glasnocu(std::move(args), *provera, src, result, in, out, dur, video, encoder, status_msg);
         return;
     }
-    _obrada_u_toku = true;
-    const auto gen = _generacija;
-    run_ffmpeg(
-        std::move(args),
-        [this, gen, result, status_msg](int rc, const std::string& err) {
-            _progress_done();
-            if (!_ugradi_rezultat(gen, rc, err, result)) return;
-            modified = true;
-            _ton(1000, 200);
-            _status(status_msg);
-        },
-        [this](const std::string& line) { _log_ui(line); }, length,
-        [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
+    editing::one_pass(*this, _generacija, std::move(args), result, length, [this, status_msg] {
+        modified = true;
+        _ton(1000, 200);
+        _status(status_msg);
+    });
 }
 
 void MainFrame::_proveri_glasnocu(std::vector<std::string> args, audio::LoudnessCheck provera,
@@ -199,14 +192,9 @@ void MainFrame::on_stereo_to_mono(wxCommandEvent&) {
     if (_odbij_ako_radi()) return;
     // Mixing two channels of a file that has one would halve its level:
     // the channel count is probed first, off the GUI thread.
-    _obrada_u_toku = true;
-    const auto gen = _generacija;
-    const std::string src = filepath;
-    std::thread([this, src, gen, owner = alive_token()] {
-        auto channels = probe_channels(src);
-        platform::post_to_gui(owner, [this, gen, channels] {
-            _obrada_u_toku = false;
-            if (gen != _generacija) return;
+    app::for_document(
+        *this, app::OneEdit::hold, [src = filepath] { return probe_channels(src); },
+        [this](std::optional<int> channels) {
             if (channels && *channels < 2) {
                 _status(t("Snimak je već mono. Nema šta da se menja."), true, "greska");
                 return;
@@ -214,7 +202,6 @@ void MainFrame::on_stereo_to_mono(wxCommandEvent&) {
             _fx(t("Stereo u mono…"), audio::STEREO_TO_MONO_FILTER, t("Stereo u mono završeno. Izmene primenjene."),
                 t("Stereo u mono"));
         });
-    }).detach();
 }
 
 void MainFrame::on_mono_to_stereo(wxCommandEvent&) {

@@ -9,13 +9,15 @@
 #include <nlohmann/json.hpp>
 
 #include "editing/cut_recipes.hpp"
+#include "media/args.hpp"
 #include "media/encoding.hpp"
 #include "media/texts.hpp"
+#include "platform/files.hpp"
 
 namespace audio {
 
 namespace {
-void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
+using media::append;
 
 std::string fixed(double v, int decimals) {
     char buf[64];
@@ -94,7 +96,7 @@ Args fx_args(const std::string& src, const std::string& graph, bool video, const
         // A filtered sound takes no tags of its own: the file's and the
         // stream's are handed on, and a cover picture with them.
         append(a, {"-map", "[aout]"});
-        append(a, editing::keep_cover_args(0, editing::path_ext(out)));
+        append(a, editing::keep_cover_args(0, platform::path_ext(out)));
         append(a, editing::keep_tags_args(0));
     }
     append(a, encoder);

@@ -81,7 +81,7 @@ void MainFrame::on_shrink(wxCommandEvent&) {
     const auto bytes = fs::file_size(filepath, ec);
     const double s = audio::shrink_estimate_mb(ec ? 0 : bytes, out - in, duration);
     const auto step = audio::shrink_step(s);
-    const std::string ext = editing::path_ext(filepath);
+    const std::string ext = platform::path_ext(filepath);
 
     wxMessageDialog pitanje(this,
                             wxs(fmt(t("Originalna veličina segmenta: ~{0} MB\nAutomatska procena: {1}\n\nIzaberi način smanjivanja:"),
@@ -122,7 +122,7 @@ void MainFrame::on_shrink(wxCommandEvent&) {
     auto args = audio::shrink_args(filepath, in, out, video_kbps, step.crf, tmp);
     // A name without an extension tells FFmpeg no format: the one offered
     // for it is MP4.
-    if (editing::path_ext(dest).empty()) args.insert(args.end() - 1, {"-f", "mp4"});
+    if (platform::path_ext(dest).empty()) args.insert(args.end() - 1, {"-f", "mp4"});
     run_ffmpeg(
         std::move(args),
         [this, dest, tmp](int rc, const std::string& err) {

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <filesystem>
 
+#include "media/args.hpp"
 #include "media/encoding.hpp"
 #include "media/texts.hpp"
 
 namespace audio {
 
 namespace {
-void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
+using media::append;
 
 std::string ext_of(const std::string& path) {
     return lower_ext(std::filesystem::path(path).extension().string());

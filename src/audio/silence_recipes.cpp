@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "editing/cut_recipes.hpp"
+#include "media/args.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/texts.hpp"
 
@@ -12,7 +13,7 @@ namespace audio {
 
 namespace {
 
-void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
+using media::append;
 
 std::string fixed(double x, int decimals) {
     char buf[512];  // room for any double in fixed form

@@ -3,6 +3,9 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include <chrono>
+
+#include "app/background.hpp"
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "audio/effect_recipes.hpp"
@@ -13,22 +16,22 @@
 #include "i18n/text_format.hpp"
 #include "media/encoding.hpp"
 #include "media/ffmpeg_tools.hpp"
+#include "media/probe_args.hpp"
 #include "media/texts.hpp"
+#include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_files.hpp"
 
-#include <thread>
-
 namespace {
-std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
+using platform::fresh;
 
 // The pieces and the join of a speed change of the selection, with the
 // picture (`video`) or of the sound alone.
 void start_speed(MainFrame& f, double factor, bool video, const std::string& poruka, double in, double out) {
     const double dur = f.duration.value_or(0.0);
     const std::string src = f.filepath;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     // Sound in a video container is encoded as the sound files of that kind are.
     const std::string codec_ext = video || audio::speed_is_audio(ext) ? ext : ".m4a";
     const auto parts = audio::speed_parts(in, out, dur);
@@ -77,6 +80,18 @@ void start_speed(MainFrame& f, double factor, bool video, const std::string& por
     f._pokreni_lanac(std::move(lanac));
 }
 
+// Whether the file holds a picture, as the stream description smart cut
+// reads says: a cover picture is no video. Without ffprobe it is taken for
+// one.
+bool source_has_video(const std::string& src) {
+    auto probe = ffprobe_path();
+    if (!probe) return true;
+    auto r = platform::run_capture(media::probe_command(*probe, editing::video_source_probe_args(path_arg(src))),
+                                   std::chrono::seconds(30));
+    if (!r.started || r.timed_out || r.exit_code != 0) return true;
+    return editing::parse_video_source(r.out).has_value();
+}
+
 }  // namespace
 
 void MainFrame::on_speed(wxCommandEvent&, double factor) {
@@ -97,29 +112,16 @@ void MainFrame::on_speed(wxCommandEvent&, double factor) {
     gauge->SetValue(0);
     _faza(natpis);
 
-    const std::string ext = lower_ext(editing::path_ext(filepath));
+    const std::string ext = lower_ext(platform::path_ext(filepath));
     if (audio::speed_is_audio(ext)) {
         start_speed(*this, factor, false, poruka, *marker_in, *marker_out);
         return;
     }
     // A video container may hold sound only (a voice memo, a podcast): the
     // file says, asked off the GUI thread.
-    _obrada_u_toku = true;
-    const auto gen = _generacija;
-    std::thread([this, gen, factor, poruka, in = *marker_in, out = *marker_out, src = filepath, probe = ffprobe_path(),
-                 owner = alive_token()] {
-        // The stream description smart cut reads: a cover picture is no video.
-        bool video = true;
-        if (probe) {
-            editing::Args args = editing::video_source_probe_args(path_arg(src));
-            args.insert(args.begin(), *probe);
-            auto r = platform::run_capture(args, std::chrono::seconds(30));
-            if (r.started && !r.timed_out && r.exit_code == 0) video = editing::parse_video_source(r.out).has_value();
-        }
-        platform::post_to_gui(owner, [this, gen, factor, poruka, in, out, video] {
-            _obrada_u_toku = false;
-            if (gen != _generacija) return;
+    app::for_document(
+        *this, app::OneEdit::hold, [src = filepath] { return source_has_video(src); },
+        [this, factor, poruka, in = *marker_in, out = *marker_out](bool video) {
             start_speed(*this, factor, video, poruka, in, out);
         });
-    }).detach();
 }

@@ -26,7 +26,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
+using platform::fresh;
 
 // Copy and cut share everything up to the new clipboard file.
 struct SegmentCopy {
@@ -55,8 +55,8 @@ static void copy_segment(MainFrame& f, const SegmentCopy& kako) {
     f._pauze_kopije.reset();
     if (auto p = f._pauze_sada()) f._pauze_kopije = playback::pauses_within(*p, in, out);
     const std::string src = f.filepath;
-    const std::string clip = fresh(editing::path_ext(src));
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string clip = fresh(platform::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const bool zvuk = f._zvucni_fajl();
     const auto codec = zvuk ? editing::audio_copy_args(ext) : f._kodek_za_ext(ext, src, true);
     const auto gen = f._generacija;
@@ -152,7 +152,7 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
     }
     const auto slika_gosta = has_picture(_clipboard_tmp);
     const std::string vrsta_gosta =
-        slika_gosta ? (*slika_gosta ? "video" : "audio") : _tip_fajla(editing::path_ext(_clipboard_tmp));
+        slika_gosta ? (*slika_gosta ? "video" : "audio") : _tip_fajla(platform::path_ext(_clipboard_tmp));
     const bool zvuk = _zvucni_fajl();
     const std::string vrsta_domacina = zvuk ? "audio" : "video";
     if (vrsta_gosta != vrsta_domacina) {
@@ -169,7 +169,7 @@ void MainFrame::on_zalepi_seg(wxCommandEvent&) {
     _ton(880, 100);
 
     const std::string src = filepath, clip = _clipboard_tmp;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const std::string g = fresh(ext), a = fresh(ext), b = fresh(ext), list = fresh(".txt"), r = fresh(ext);
     const double dur = duration.value_or(0.0);
     const auto plan = editing::paste_plan(pos, dur);

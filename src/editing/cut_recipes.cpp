@@ -3,13 +3,14 @@
 #include <cmath>
 #include <filesystem>
 
+#include "media/args.hpp"
 #include "media/encoding.hpp"
 #include "media/texts.hpp"
 
 namespace editing {
 
 namespace {
-void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
+using media::append;
 }  // namespace
 
 double snap_mark_in(double pos) { return pos <= MARKER_EDGE_EPS ? 0.0 : pos; }
@@ -167,7 +168,7 @@ Args sample_stretches_args(const std::vector<std::string>& inputs, const std::ve
     Args a{"-y"};
     for (const auto& in : inputs) append(a, {"-i", in});
     append(a, {"-filter_complex", sample_stretches_graph(stretches), "-map", "[aout]"});
-    append(a, keep_cover_args(0, path_ext(result)));
+    append(a, keep_cover_args(0, platform::path_ext(result)));
     append(a, keep_tags_args(0));
     append(a, encoder);
     a.push_back(result);
@@ -176,7 +177,7 @@ Args sample_stretches_args(const std::vector<std::string>& inputs, const std::ve
 
 Args sound_copy_join_args(const std::string& list, const std::string& tags_src, const std::string& result) {
     Args a{"-y", "-f", "concat", "-safe", "0", "-i", list, "-i", tags_src, "-map", "0:a", "-c:a", "copy"};
-    append(a, keep_cover_args(1, path_ext(result)));
+    append(a, keep_cover_args(1, platform::path_ext(result)));
     append(a, keep_tags_args(1));
     a.push_back(result);
     return a;
@@ -199,8 +200,6 @@ Args paste_before_args(const std::string& src, double pos, const std::string& ou
 
 bool piece_usable(std::optional<unsigned long long> size) { return size && *size > MIN_PIECE_BYTES; }
 
-std::string path_ext(const std::string& path) { return std::filesystem::path(path).extension().string(); }
-
-std::string export_temp_path(const std::string& dest) { return dest + ".tmp" + ::lower_ext(path_ext(dest)); }
+std::string export_temp_path(const std::string& dest) { return dest + ".tmp" + ::lower_ext(platform::path_ext(dest)); }
 
 }  // namespace editing

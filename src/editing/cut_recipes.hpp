@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/concat_list.hpp"
+#include "platform/files.hpp"
 
 namespace editing {
 
@@ -129,9 +130,8 @@ Args paste_before_args(const std::string& src, double pos, const std::string& ou
 inline constexpr unsigned long long MIN_PIECE_BYTES = 100;
 bool piece_usable(std::optional<unsigned long long> size);
 
-// The extension of a path's file name with its dot, in its own letter case
-// ("" without one).
-std::string path_ext(const std::string& path);
+// Named here until every caller asks platform/files.hpp for it.
+using platform::path_ext;
 
 // The export's temporary output: "{dest}.tmp{ext in lower case}".
 std::string export_temp_path(const std::string& dest);

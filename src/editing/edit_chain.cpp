@@ -1,11 +1,16 @@
 // What every edit chain that replaces the working copy shares: the end of the
-// busy state, the document generation check, and the rename of the result.
+// busy state, the document generation check, and the rename of the result
+// (_kraj_obrade, _ugradi_rezultat, _zameni_radnu_kopiju), the chain runner
+// (_pokreni_lanac), the single pass (editing::one_pass, editing/one_pass.hpp),
+// the new length (_osvezi_trajanje) and the quality asked ahead
+// (_pripremi_kvalitet).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "app/background.hpp"
 #include "app/main_frame.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
@@ -16,10 +21,10 @@
 #include "media/job_runner.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
+#include "editing/one_pass.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/temp_files.hpp"
 
-#include <thread>
 
 bool MainFrame::_kraj_obrade(unsigned long generacija, const std::string& stale_output) {
     _obrada_u_toku = false;
@@ -50,31 +55,44 @@ void MainFrame::_osvezi_trajanje(std::function<void()> posle, std::optional<doub
     }
     // The probe reads the whole index of a big file: the window stays free,
     // and the next edit waits for the length it plans with.
-    _obrada_u_toku = true;
-    const auto gen = _generacija;
-    std::thread([this, gen, path = filepath, posle = std::move(posle), owner = alive_token()] {
-        auto d = ffprobe_duration(path);
-        platform::post_to_gui(owner, [this, gen, path, d, posle] {
-            _obrada_u_toku = false;
-            if (gen != _generacija || path != filepath) return;
+    app::for_document(
+        *this, app::OneEdit::hold, [path = filepath] { return ffprobe_duration(path); },
+        [this, path = filepath, posle = std::move(posle)](std::optional<double> d) {
+            if (path != filepath) return;
             duration = d;
             _set_label(lbl_duration, fmt(t("Trajanje: {0}"), seconds_to_hms(duration)));
             if (posle) posle();
         });
-    }).detach();
 }
 
 void MainFrame::_pripremi_kvalitet() {
     if (filepath.empty()) return;
-    const std::string e = lower_ext(editing::path_ext(filepath));
+    const std::string e = lower_ext(platform::path_ext(filepath));
     const bool sound = is_audio_ext(e);
     const bool crf = !(sound || e == ".webm" || e == ".avi" || e == ".vob");
     // The kind of file the commands ask for is probed ahead as well, and
     // the sound edits ask for the format of the file as it is now.
-    std::thread([path = filepath, crf, sound] {
+    platform::detached([path = filepath, crf, sound] {
         if (has_picture(path) == false || sound) sound_format_for_source(path);
         if (crf) crf_for_source(path);
-    }).detach();
+    });
+}
+
+void editing::one_pass(MainFrame& f, unsigned long generacija, media::Args args, const std::string& result,
+                       std::optional<double> length, std::function<void()> uspeh,
+                       std::function<void()> na_kraju) {
+    f._obrada_u_toku = true;
+    MainFrame* fp = &f;
+    run_ffmpeg(
+        std::move(args),
+        [fp, generacija, result, uspeh = std::move(uspeh), na_kraju = std::move(na_kraju)](int rc,
+                                                                                          const std::string& err) {
+            fp->_progress_done();
+            if (na_kraju) na_kraju();
+            if (fp->_ugradi_rezultat(generacija, rc, err, result)) uspeh();
+        },
+        [fp](const std::string& line) { fp->_log_ui(line); }, length,
+        [fp](double done, std::optional<double> total) { fp->_progress(done, total); }, f.alive_token());
 }
 
 bool MainFrame::_zameni_radnu_kopiju(const std::string& result) {
@@ -259,39 +277,44 @@ void MainFrame::_pokreni_lanac(editing::Chain lanac) {
         // flushes a big result's data (ext4 does, so that a crash cannot
         // leave an empty file): the window stays free meanwhile. Nothing can
         // change the working copy while the busy flag is held.
-        std::thread([this, s, prekini, neuspeh, zavrsi, prev_err, cilj = filepath, owner = alive_token()] {
+        // The chain holds the busy flag itself.
+        struct Ishod {
             std::optional<std::string> problem;
-            if (s->c.check) problem = s->c.check();
             bool zamenjeno = false;
             std::optional<std::string> zamena_greska;
-            if (!problem && !s->c.result.empty()) {
-                begin_writeback(s->c.result);
-                if (std::rename(s->c.result.c_str(), cilj.c_str()) == 0) {
-                    zamenjeno = true;
-                } else {
-                    zamena_greska = platform::errno_text(errno);
-                    platform::remove_quietly(s->c.result);
+        };
+        app::for_document(
+            *this, app::OneEdit::leave,
+            [s, cilj = filepath] {
+                Ishod i;
+                if (s->c.check) i.problem = s->c.check();
+                if (!i.problem && !s->c.result.empty()) {
+                    begin_writeback(s->c.result);
+                    if (std::rename(s->c.result.c_str(), cilj.c_str()) == 0) {
+                        i.zamenjeno = true;
+                    } else {
+                        i.zamena_greska = platform::errno_text(errno);
+                        platform::remove_quietly(s->c.result);
+                    }
                 }
-            }
-            platform::post_to_gui(owner, [this, s, prekini, neuspeh, zavrsi, prev_err, problem, zamenjeno,
-                                          zamena_greska, cilj] {
-                if (s->generacija != _generacija) {
-                    // The result went where the old document's working copy
-                    // was, perhaps after the close had deleted that: it goes
-                    // now, this call coming surely after the rename.
-                    if (zamenjeno && cilj != filepath && platform::is_temp_path(cilj)) platform::remove_soon({cilj});
-                    prekini();
-                    return;
-                }
-                if (problem) {
-                    neuspeh(*problem, [this, problem] {
-                        _status(fmt(t("Greška: {0}"), *problem), true, "greska");
+                return i;
+            },
+            [this, neuspeh, zavrsi, prev_err](Ishod i) {
+                if (i.problem) {
+                    neuspeh(*i.problem, [this, problem = *i.problem] {
+                        _status(fmt(t("Greška: {0}"), problem), true, "greska");
                     });
                     return;
                 }
-                zavrsi(prev_err, zamena_greska);
+                zavrsi(prev_err, i.zamena_greska);
+            },
+            [this, prekini, cilj = filepath](Ishod i) {
+                // The result went where the old document's working copy
+                // was, perhaps after the close had deleted that: it goes
+                // now, this call coming surely after the rename.
+                if (i.zamenjeno && cilj != filepath && platform::is_temp_path(cilj)) platform::remove_soon({cilj});
+                prekini();
             });
-        }).detach();
     };
     (*korak)("");
 }

@@ -8,6 +8,7 @@
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/job_chain.hpp"
+#include "editing/one_pass.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/concat_list.hpp"
@@ -21,7 +22,7 @@
 #include "playback/pause_map.hpp"
 
 namespace {
-std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
+using platform::fresh;
 }  // namespace
 
 void MainFrame::on_trim(wxCommandEvent&) {
@@ -35,7 +36,7 @@ void MainFrame::on_trim(wxCommandEvent&) {
     _napravi_backup(t("Trim"));
     _pauze_zapamti_izmenu([in, out](const auto& p) { return playback::pauses_after_trim(p, in, out); });
     const std::string src = filepath;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const std::string result = fresh(ext);
     const bool zvuk = _zvucni_fajl();
     _ton(880, 100);
@@ -57,14 +58,8 @@ void MainFrame::on_trim(wxCommandEvent&) {
         _status(t("Trim završen. Izmene primenjene."));
     };
     auto jedan_prolaz = [this, gen, src, ext, in, out, result, gotovo]() {
-        run_ffmpeg(
-            editing::trim_args(src, in, out, _kodek_za_ext(ext, src, false), result),
-            [this, gen, result, in, out, gotovo](int rc, const std::string& err) {
-                _progress_done();
-                if (_ugradi_rezultat(gen, rc, err, result)) gotovo(out - in);
-            },
-            [this](const std::string& line) { _log_ui(line); }, out - in,
-            [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
+        editing::one_pass(*this, gen, editing::trim_args(src, in, out, _kodek_za_ext(ext, src, false), result), result,
+                          out - in, [gotovo, in, out] { gotovo(out - in); });
     };
     if (zvuk) {
         const auto plan_zvuka = sound_cut_plan(src);
@@ -118,24 +113,17 @@ void MainFrame::_obrisi_segment_interno() {
     _obrada_u_toku = true;
 
     const std::string src = filepath;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const std::string result = fresh(ext);
     const auto gen = _generacija;
-    auto log = [this](const std::string& line) { _log_ui(line); };
-    auto progress = [this](double done, std::optional<double> total) { _progress(done, total); };
 
     const auto ranges = editing::kept_ranges(in, out, dur, plan);
     const double novo_trajanje = editing::ranges_length(ranges);
 
     if (!_zvucni_fajl()) {
-        auto jedan_prolaz = [this, gen, src, ranges, ext, result, novo_trajanje, log, progress]() {
-            run_ffmpeg(
-                editing::keep_ranges_args(src, ranges, _kodek_za_ext(ext, src, false), result),
-                [this, gen, result, novo_trajanje](int rc, const std::string& err) {
-                    _progress_done();
-                    if (_ugradi_rezultat(gen, rc, err, result)) _posle_brisanja(novo_trajanje);
-                },
-                log, novo_trajanje, progress, alive_token());
+        auto jedan_prolaz = [this, gen, src, ranges, ext, result, novo_trajanje]() {
+            editing::one_pass(*this, gen, editing::keep_ranges_args(src, ranges, _kodek_za_ext(ext, src, false), result),
+                              result, novo_trajanje, [this, novo_trajanje] { _posle_brisanja(novo_trajanje); });
         };
         keep_video_ranges(*this, src, ranges, result, true, jedan_prolaz,
                              [this](double novo) { _posle_brisanja(novo); });

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 // A fresh backup path: ".bak" and the working copy's extension as it is.
 std::string backup_path_for(const std::string& working) {
-    return platform::fresh_temp_path(".bak" + editing::path_ext(working)).string();
+    return platform::fresh_temp_path(".bak" + platform::path_ext(working)).string();
 }
 }  // namespace
 

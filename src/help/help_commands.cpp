@@ -4,7 +4,6 @@
 #include <wx/utils.h>
 
 #include <chrono>
-#include <thread>
 
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
@@ -64,10 +63,13 @@ void MainFrame::_otvori_u_pregledacu(const std::string& url) {
     // xdg-open hands the page to the browser and ends, or (with a plain
     // browser command) runs as long as the browser does: an early failure is
     // an error, a browser still running after a moment is a success.
-    std::thread([child, token = alive_token(), reported] {
-        std::optional<int> rc = child->wait_for(std::chrono::seconds(3));
-        std::string why;
-        if (rc && *rc != 0) why = fmt(t("xdg-open je završio sa kodom {0}."), *rc);
-        platform::post_to_gui(token, [reported, why] { reported(why); });
-    }).detach();
+    platform::in_background(
+        alive_token(),
+        [child] {
+            std::optional<int> rc = child->wait_for(std::chrono::seconds(3));
+            std::string why;
+            if (rc && *rc != 0) why = fmt(t("xdg-open je završio sa kodom {0}."), *rc);
+            return why;
+        },
+        reported);
 }

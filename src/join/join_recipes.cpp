@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "editing/cut_recipes.hpp"
+#include "media/args.hpp"
 #include "media/encoding.hpp"
 #include "media/ffmpeg_tools.hpp"
 
@@ -67,7 +68,7 @@ long long to_ll(const std::string& s) {
 
 std::string known(const std::string& v) { return v == "N/A" || v == "unknown" ? std::string() : v; }
 
-void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
+using media::append;
 }  // namespace
 
 MediaFacts parse_media_facts(std::string_view text) {

@@ -61,6 +61,6 @@ void MainFrame::on_podesi_ffmpeg_putanju(wxCommandEvent&) {
         _status(t("Putanja nije ispravna ili fajl ne postoji."), true, "greska");
         return;
     }
-    _ffmpeg_write_ini(path);
+    media::_ffmpeg_write_ini(path);
     _status(fmt(t("FFmpeg putanja sačuvana: {0}"), path));
 }

@@ -10,6 +10,7 @@
 
 #include "app/config.hpp"
 #include "i18n/ini.hpp"
+#include "media/probe_args.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 
@@ -47,6 +48,8 @@ std::optional<std::string> env_ffmpeg_path() {
 
 }  // namespace
 
+namespace media {
+
 fs::path _ffmpeg_ini_path() { return config_path(); }
 
 std::optional<std::string> _ffmpeg_read_ini() {
@@ -83,18 +86,20 @@ std::vector<fs::path> _ffmpeg_kandidati(const std::string& ime) {
     return c;
 }
 
+}  // namespace media
+
 std::optional<std::string> ffmpeg_path() {
-    if (auto stored = _ffmpeg_read_ini()) {
+    if (auto stored = media::_ffmpeg_read_ini()) {
         if (lower(fs::path(*stored).filename().string()).find("ffmpeg") != std::string::npos) return stored;
     }
-    for (const auto& c : _ffmpeg_kandidati("ffmpeg")) {
+    for (const auto& c : media::_ffmpeg_kandidati("ffmpeg")) {
         if (regular_file_at(c)) {
-            _ffmpeg_write_ini(c.string());
+            media::_ffmpeg_write_ini(c.string());
             return c.string();
         }
     }
     if (auto found = platform::find_executable("ffmpeg")) {
-        _ffmpeg_write_ini(found->string());
+        media::_ffmpeg_write_ini(found->string());
         return found->string();
     }
     return std::nullopt;
@@ -105,7 +110,7 @@ std::optional<std::string> ffprobe_path() {
         fs::path beside = fs::path(*ff).parent_path() / "ffprobe";
         if (regular_file_at(beside)) return beside.string();
     }
-    for (const auto& c : _ffmpeg_kandidati("ffprobe")) {
+    for (const auto& c : media::_ffmpeg_kandidati("ffprobe")) {
         if (regular_file_at(c)) return c.string();
     }
     if (auto found = platform::find_executable("ffprobe")) return found->string();
@@ -139,9 +144,7 @@ std::string path_arg(const std::string& path) {
 std::optional<double> ffprobe_duration(const std::string& filepath) {
     auto probe = ffprobe_path();
     if (!probe) return std::nullopt;
-    auto r = platform::run_capture(
-        {*probe, "-v", "error", "-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1", path_arg(filepath)},
-        std::chrono::seconds(15));
+    auto r = platform::run_capture(media::duration_probe_args(*probe, filepath), std::chrono::seconds(15));
     if (!r.started || r.timed_out) return std::nullopt;
     return parse_probe_number(r.out);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace media {
+
 // kelvora.ini in the program directory.
 std::filesystem::path _ffmpeg_ini_path();
 
@@ -24,6 +26,8 @@ void _ffmpeg_write_ini(const std::string& path);
 // (the latter only when its file name contains {ime}, so that a FFMPEG_PATH
 // naming ffmpeg itself never passes for ffprobe).
 std::vector<std::filesystem::path> _ffmpeg_kandidati(const std::string& ime);
+
+}  // namespace media
 
 // The path of ffmpeg (stored, else found and stored), or no value.
 std::optional<std::string> ffmpeg_path();

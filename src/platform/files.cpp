@@ -366,4 +366,6 @@ void remove_quietly(const fs::path& p) {
     fs::remove(p, ec);
 }
 
+std::string path_ext(const std::string& path) { return std::filesystem::path(path).extension().string(); }
+
 }  // namespace platform

@@ -83,4 +83,8 @@ void remove_soon(const std::vector<std::filesystem::path>& paths);
 // A text for an errno value in the current locale.
 std::string errno_text(int err);
 
+// The extension of a path's file name with its dot, in its own letter case
+// ("" without one).
+std::string path_ext(const std::string& path);
+
 }  // namespace platform

@@ -130,6 +130,8 @@ fs::path fresh_temp_path(const std::string& suffix) {
     }
 }
 
+std::string fresh(const std::string& suffix) { return fresh_temp_path(suffix).string(); }
+
 void remove_stale_temp_dirs() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(parent_dir(), ec)) {

@@ -16,6 +16,8 @@ std::filesystem::path temp_dir();
 // (for example ".work.mp3" or ".bak.wav"). The file itself is not created.
 // Without a private folder it lies below /dev/null, where nothing can be written.
 std::filesystem::path fresh_temp_path(const std::string& suffix);
+// The same path as the text an argument list takes.
+std::string fresh(const std::string& suffix);
 
 // Removes the folders left by runs of this program whose process has ended.
 // Folders of running instances and anything else are never touched.

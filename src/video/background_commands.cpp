@@ -24,7 +24,7 @@ void MainFrame::on_dodaj_sliku(wxCommandEvent&) {
     if (_odbij_bez_fajla()) return;
     if (_odbij_ako_radi()) return;
     const std::string src = filepath;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const bool zvuk = _zvucni_fajl();
     if (zvuk) _status(t("Otvorena datoteka je audio — slika se dodaje kao video pozadina."), true, "greska");
 

@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
+#include "app/background.hpp"
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
@@ -17,6 +17,8 @@
 #include "media/encoding.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
+#include "media/probe_args.hpp"
+#include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_files.hpp"
@@ -34,16 +36,13 @@ struct Probes {
 
 std::string probe_stream(const std::string& ffprobe, const std::string& stream, const std::string& entry,
                          const std::string& file, int seconds) {
-    auto r = platform::run_capture({ffprobe, "-v", "error", "-select_streams", stream, "-show_entries", entry, "-of",
-                                    "default=noprint_wrappers=1:nokey=1", path_arg(file)},
+    auto r = platform::run_capture(media::stream_entry_probe_args(ffprobe, stream, entry, file),
                                    std::chrono::seconds(seconds));
     return (r.started && !r.timed_out) ? r.out : "";
 }
 
 std::optional<double> probe_duration_with(const std::string& ffprobe, const std::string& file) {
-    auto r = platform::run_capture({ffprobe, "-v", "error", "-show_entries", "format=duration", "-of",
-                                    "default=noprint_wrappers=1:nokey=1", path_arg(file)},
-                                   std::chrono::seconds(15));
+    auto r = platform::run_capture(media::duration_probe_args(ffprobe, file), std::chrono::seconds(15));
     if (!r.started || r.timed_out) return std::nullopt;
     return parse_probe_number(r.out);
 }
@@ -53,7 +52,7 @@ std::optional<double> probe_duration_with(const std::string& ffprobe, const std:
 void MainFrame::on_dodaj_audio(wxCommandEvent&) {
     if (_odbij_bez_fajla()) return;
     if (_odbij_ako_radi()) return;
-    const std::string ext = lower_ext(editing::path_ext(filepath));
+    const std::string ext = lower_ext(platform::path_ext(filepath));
     const bool audio = _zvucni_fajl();
 
     std::string bed;
@@ -85,22 +84,21 @@ void MainFrame::on_dodaj_audio(wxCommandEvent&) {
 
     // The probes may take seconds: they run beside the window, which stays
     // answering; no other edit starts meanwhile.
-    _obrada_u_toku = true;
-    const auto gen = _generacija;
     const std::string ffprobe = ffprobe_path().value_or("ffprobe");
     const bool want_fps = !audio && in.before > 0 && ffprobe_path().has_value();
     const bool want_duration = !(in.duration && *in.duration > 0.0);
-    std::weak_ptr<void> owner = alive_token();
-    std::thread([this, owner, ffprobe, want_fps, want_duration, in, gen]() mutable {
-        Probes p;
-        p.rate = overlay::parse_sample_rate(probe_stream(ffprobe, "a:0", "stream=sample_rate", in.work, 10));
-        if (want_fps)
-            p.fps = overlay::parse_frame_rate(probe_stream(ffprobe, "v:0", "stream=r_frame_rate", in.work, 5));
-        p.bed_duration = probe_duration_with(ffprobe, in.bed);
-        if (want_duration) p.duration = probe_duration_with(ffprobe, in.work);
-        platform::post_to_gui(owner, [this, p, in, gen]() mutable {
-            _obrada_u_toku = false;
-            if (gen != _generacija) return;
+    app::for_document(
+        *this, app::OneEdit::hold,
+        [ffprobe, want_fps, want_duration, work = in.work, bed = in.bed] {
+            Probes p;
+            p.rate = overlay::parse_sample_rate(probe_stream(ffprobe, "a:0", "stream=sample_rate", work, 10));
+            if (want_fps)
+                p.fps = overlay::parse_frame_rate(probe_stream(ffprobe, "v:0", "stream=r_frame_rate", work, 5));
+            p.bed_duration = probe_duration_with(ffprobe, bed);
+            if (want_duration) p.duration = probe_duration_with(ffprobe, work);
+            return p;
+        },
+        [this, in](Probes p) mutable {
             in.rate = p.rate;
             in.fps = p.fps;
             in.bed_duration = p.bed_duration;
@@ -127,5 +125,4 @@ void MainFrame::on_dodaj_audio(wxCommandEvent&) {
             };
             _pokreni_lanac(std::move(lanac));
         });
-    }).detach();
 }

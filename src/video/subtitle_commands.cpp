@@ -8,6 +8,7 @@
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
+#include "editing/one_pass.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/encoding.hpp"
@@ -40,7 +41,7 @@ void MainFrame::on_dodaj_titl(wxCommandEvent&) {
 }
 
 void MainFrame::_dodaj_titl_fajlove(const std::vector<std::string>& paths) {
-    const std::string ext = lower_ext(editing::path_ext(filepath));
+    const std::string ext = lower_ext(platform::path_ext(filepath));
 
     // What FFmpeg will read: one file as it is (a file in code page 1250
     // turned into UTF-8), several merged into one SRT.
@@ -56,7 +57,7 @@ void MainFrame::_dodaj_titl_fajlove(const std::vector<std::string>& paths) {
     std::string content, copy_ext;
     if (paths.size() == 1) {
         content = overlay::is_valid_utf8(texts[0]) ? texts[0] : overlay::decode_text(texts[0]);
-        copy_ext = lower_ext(editing::path_ext(paths[0]));
+        copy_ext = lower_ext(platform::path_ext(paths[0]));
         if (copy_ext.empty()) copy_ext = ".srt";
     } else {
         std::vector<std::string> decoded;
@@ -100,18 +101,12 @@ void MainFrame::_dodaj_titl_fajlove(const std::vector<std::string>& paths) {
     _ton(880, 100);
     gauge->SetValue(0);
     _faza(t("Dodavanje titla…"));
-    _obrada_u_toku = true;
-    const auto gen = _generacija;
-    run_ffmpeg(
-        overlay::overlay_args(src, filter, codec, out),
-        [this, gen, out, copy](int rc, const std::string& err) {
-            _progress_done();
-            platform::remove_quietly(copy);
-            if (!_ugradi_rezultat(gen, rc, err, out)) return;
+    editing::one_pass(
+        *this, _generacija, overlay::overlay_args(src, filter, codec, out), out, duration,
+        [this] {
             modified = true;
             _ton(1000, 200);
             _status(t("Titl dodat."));
         },
-        [this](const std::string& line) { _log_ui(line); }, duration,
-        [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
+        [copy] { platform::remove_quietly(copy); });
 }

@@ -20,7 +20,7 @@ using overlay::Args;
 
 void MainFrame::on_dodaj_tekst(wxCommandEvent&) {
     if (_odbij_bez_fajla()) return;
-    const std::string ext = lower_ext(editing::path_ext(filepath));
+    const std::string ext = lower_ext(platform::path_ext(filepath));
     if (_zvucni_fajl()) {
         _status(t("Dodavanje teksta nije dostupno za audio datoteke."), true, "greska");
         return;

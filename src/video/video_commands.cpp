@@ -9,16 +9,18 @@
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
+#include "editing/one_pass.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/text_format.hpp"
 #include "media/encoding.hpp"
 #include "media/job_runner.hpp"
+#include "platform/files.hpp"
 #include "platform/temp_files.hpp"
 #include "video/video_recipes.hpp"
 
 namespace {
 
-std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
+using platform::fresh;
 
 struct Efekat {
     std::string audio_poruka;  // the refusal for a sound file
@@ -44,21 +46,13 @@ bool pocni(MainFrame& f, const Efekat& e) {
 
 // One re-encoding pass whose result replaces the working copy.
 void prolaz(MainFrame& f, const std::function<video::Args(const std::string& out)>& args, const std::string& uspeh) {
-    const std::string out = fresh(lower_ext(editing::path_ext(f.filepath)));
-    const auto gen = f._generacija;
-    f._obrada_u_toku = true;
+    const std::string out = fresh(lower_ext(platform::path_ext(f.filepath)));
     MainFrame* fp = &f;
-    run_ffmpeg(
-        args(out),
-        [fp, gen, out, uspeh](int rc, const std::string& err) {
-            fp->_progress_done();
-            if (!fp->_ugradi_rezultat(gen, rc, err, out)) return;
-            fp->modified = true;
-            fp->_ton(1000, 200);
-            fp->_status(uspeh);
-        },
-        [fp](const std::string& line) { fp->_log_ui(line); }, f.duration,
-        [fp](double done, std::optional<double> total) { fp->_progress(done, total); }, f.alive_token());
+    editing::one_pass(f, f._generacija, args(out), out, f.duration, [fp, uspeh] {
+        fp->modified = true;
+        fp->_ton(1000, 200);
+        fp->_status(uspeh);
+    });
 }
 
 void filter_effect(MainFrame& f, const Efekat& e, const std::string& filter, const std::string& uspeh) {

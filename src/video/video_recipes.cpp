@@ -1,3 +1,4 @@
+#include "media/args.hpp"
 #include "video/video_recipes.hpp"
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 namespace video {
 
 namespace {
-void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
+using media::append;
 }  // namespace
 
 Args reencode_args(const std::string& out) {

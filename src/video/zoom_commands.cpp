@@ -4,8 +4,8 @@
 #include <wx/stattext.h>
 
 #include <chrono>
-#include <thread>
 
+#include "app/background.hpp"
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
@@ -14,7 +14,9 @@
 #include "i18n/text_format.hpp"
 #include "media/encoding.hpp"
 #include "media/ffmpeg_tools.hpp"
+#include "media/probe_args.hpp"
 #include "media/texts.hpp"
+#include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_files.hpp"
@@ -23,17 +25,14 @@
 
 namespace {
 
-std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
+using platform::fresh;
 
 // The picture's size and frame rate, so the zoomed piece matches the others
 // (a header read: quick, bounded by a short time-out).
 std::optional<video::PictureFormat> probe_picture(const std::string& src) {
     auto probe = ffprobe_path();
     if (!probe) return std::nullopt;
-    auto r = platform::run_capture({*probe, "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                    "stream=width,height,r_frame_rate:stream_side_data=rotation", "-of", "default=noprint_wrappers=1",
-                                    path_arg(src)},
-                                   std::chrono::seconds(5));
+    auto r = platform::run_capture(media::picture_probe_args(*probe, src), std::chrono::seconds(5));
     if (!r.started || r.timed_out) return std::nullopt;
     return video::parse_picture_format(r.out);
 }
@@ -52,25 +51,24 @@ void MainFrame::on_uvecaj(wxCommandEvent&) {
 
     const double in = *marker_in, out = *marker_out, dur = duration.value_or(0.0);
     const std::string src = filepath;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const bool slika = !_zvucni_fajl();
     // The picture's format and quality are read off the window's thread.
-    _obrada_u_toku = true;
-    const auto gen = _generacija;
-    std::thread([this, owner = alive_token(), gen, src, slika, zoom, in, out, dur, ext] {
-        std::optional<video::PictureFormat> format;
-        if (slika) {
-            format = probe_picture(src);
-            crf_for_source(src);
-        }
-        platform::post_to_gui(owner, [this, gen, src, slika, zoom, in, out, dur, ext, format] {
-            _obrada_u_toku = false;
-            if (gen != _generacija) return;
+    app::for_document(
+        *this, app::OneEdit::hold,
+        [src, slika] {
+            std::optional<video::PictureFormat> format;
+            if (slika) {
+                format = probe_picture(src);
+                crf_for_source(src);
+            }
+            return format;
+        },
+        [this, src, slika, zoom, in, out, dur, ext](std::optional<video::PictureFormat> format) {
             std::optional<std::string> filter;
             if (slika) filter = video::zoom_filter(zoom, format);
             _uvecaj_dalje(src, ext, in, out, dur, zoom, filter, format && format->rotation != 0);
         });
-    }).detach();
 }
 
 void MainFrame::_uvecaj_dalje(const std::string& src, const std::string& ext, double in, double out, double dur,

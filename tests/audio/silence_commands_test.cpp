@@ -244,7 +244,7 @@ TEST_F(SilenceTest, MissingFfmpegStopsBeforeAnythingChanges) {
     const size_t entries = frame->_undo_stek.size();
     const char* old_path = std::getenv("PATH");
     const std::string saved = old_path ? old_path : "";
-    _ffmpeg_write_ini((dir / "no-such-ffmpeg").string());
+    media::_ffmpeg_write_ini((dir / "no-such-ffmpeg").string());
     setenv("PATH", dir.c_str(), 1);
     frame->on_auto_trim(ev);
     EXPECT_EQ(status_of(*frame), "FFmpeg nije pronađen.");

@@ -132,8 +132,8 @@ TEST(ExportRecipe, TemporaryOutputBesideDestination) {
     EXPECT_EQ(export_temp_path("/d/talk.wav"), "/d/talk.wav.tmp.wav");
     EXPECT_EQ(export_temp_path("/d/Talk.WAV"), "/d/Talk.WAV.tmp.wav");
     EXPECT_EQ(export_temp_path("/d/talk"), "/d/talk.tmp");
-    EXPECT_EQ(path_ext("/d/a.b/Song.MP3"), ".MP3");
-    EXPECT_EQ(path_ext("/d/a.b/song"), "");
+    EXPECT_EQ(platform::path_ext("/d/a.b/Song.MP3"), ".MP3");
+    EXPECT_EQ(platform::path_ext("/d/a.b/song"), "");
 }
 
 TEST(SampleCut, SamplesGraphAndArguments) {

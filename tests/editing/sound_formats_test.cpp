@@ -8,6 +8,7 @@
 #include "audio/silence_support.hpp"
 #include "editing/cut_recipes.hpp"
 #include "editing/edit_support.hpp"
+#include "platform/files.hpp"
 
 using namespace edit_support;
 
@@ -197,7 +198,7 @@ TEST_F(SoundFormatsTest, TrimCopyPasteAndErrorRemovalAreSampleExact) {
         frame->on_undo(ev);
 
         // The removal of marked errors keeps exactly what lies between them.
-        frame->_izvrsi_brisanje_gresaka_audio(frame->filepath, editing::path_ext(frame->filepath),
+        frame->_izvrsi_brisanje_gresaka_audio(frame->filepath, platform::path_ext(frame->filepath),
                                               {{0.0, 0.5511}, {0.9876, 3.0}});
         ASSERT_TRUE(pump_until([&] { return !frame->_obrada_u_toku; }, std::chrono::seconds(120)));
         want = slice(0, at(0.5511));

@@ -61,7 +61,7 @@ TEST_F(ToolLocationTest, CandidateOrder) {
     fs::path env_dir = scratch_dir("env");
     env.set_path(on_path.string());
     env.set_ffmpeg_path(env_dir.string());
-    auto k = _ffmpeg_kandidati("ffmpeg");
+    auto k = media::_ffmpeg_kandidati("ffmpeg");
     ASSERT_EQ(k.size(), 4u);  // no search-path hit; FFMPEG_PATH itself lacks "ffmpeg"
     EXPECT_EQ(k[0], prog_dir / "ffmpeg" / "bin" / "ffmpeg");
     EXPECT_EQ(k[1], prog_dir / "ffmpeg" / "ffmpeg");
@@ -69,7 +69,7 @@ TEST_F(ToolLocationTest, CandidateOrder) {
     EXPECT_EQ(k[3], env_dir / "ffmpeg");
 
     stand_in(on_path / "ffmpeg");
-    k = _ffmpeg_kandidati("ffmpeg");
+    k = media::_ffmpeg_kandidati("ffmpeg");
     ASSERT_EQ(k.size(), 5u);
     EXPECT_EQ(k[3], on_path / "ffmpeg");
 }
@@ -150,27 +150,27 @@ TEST_F(ToolLocationTest, IniReadAndWriteKeepOtherSections) {
     const std::string original =
         "; my settings\n[Tema]\ntema = svetla\n\n[Podela]\nfolder = /home/x/Muzika\n\n[FFmpeg]\npath = /gone/ffmpeg\n";
     platform::write_file_atomic(prog_dir / "kelvora.ini", original);
-    EXPECT_FALSE(_ffmpeg_read_ini()) << "a path that does not exist";
+    EXPECT_FALSE(media::_ffmpeg_read_ini()) << "a path that does not exist";
     fs::path ff = stand_in(scratch_dir("other") / "ffmpeg");
-    _ffmpeg_write_ini(ff.string());
-    EXPECT_EQ(_ffmpeg_read_ini(), ff.string());
+    media::_ffmpeg_write_ini(ff.string());
+    EXPECT_EQ(media::_ffmpeg_read_ini(), ff.string());
     auto ini = parse_ini(*platform::read_file(prog_dir / "kelvora.ini"), config_dialect());
     ASSERT_TRUE(ini);
     EXPECT_EQ(ini->get("Tema", "tema"), "svetla");
     EXPECT_EQ(ini->get("Podela", "folder"), "/home/x/Muzika");
 
     platform::write_file_atomic(prog_dir / "kelvora.ini", "[Tema]\ntema = tamna\n");
-    EXPECT_FALSE(_ffmpeg_read_ini());
-    _ffmpeg_write_ini(ff.string());
+    EXPECT_FALSE(media::_ffmpeg_read_ini());
+    media::_ffmpeg_write_ini(ff.string());
     ini = parse_ini(*platform::read_file(prog_dir / "kelvora.ini"), config_dialect());
     ASSERT_TRUE(ini);
     EXPECT_EQ(ini->get("Tema", "tema"), "tamna");
     EXPECT_EQ(ini->get("FFmpeg", "path"), ff.string());
 
     platform::write_file_atomic(prog_dir / "kelvora.ini", "[FFmpeg]\npath =\n");
-    EXPECT_FALSE(_ffmpeg_read_ini());
+    EXPECT_FALSE(media::_ffmpeg_read_ini());
     platform::write_file_atomic(prog_dir / "kelvora.ini", "not an ini file\n");
-    EXPECT_FALSE(_ffmpeg_read_ini());
+    EXPECT_FALSE(media::_ffmpeg_read_ini());
 }
 
 TEST(ProbeNumber, ParsesOnlyPlainNumbers) {
