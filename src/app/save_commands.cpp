@@ -85,7 +85,7 @@ std::string free_export_temp(const std::string& dest) {
     std::string tmp = editing::export_temp_path(dest);
     std::error_code ec;
     for (int n = 1; fs::exists(tmp, ec) || fs::is_symlink(tmp, ec); ++n)
-        tmp = dest + ".tmp" + std::to_string(n) + lower_ext(editing::path_ext(dest));
+        tmp = dest + ".tmp" + std::to_string(n) + lower_ext(platform::path_ext(dest));
     return tmp;
 }
 }  // namespace
@@ -106,7 +106,7 @@ void MainFrame::on_save(wxCommandEvent& event) {
     // with a background image is an MP4 video now): its data never goes
     // under the old name; the user saves it under a name of its own kind.
     if (vrsta_promenjena(*this)) {
-        const std::string vrsta = lower_ext(editing::path_ext(filepath));
+        const std::string vrsta = lower_ext(platform::path_ext(filepath));
         std::string naziv = vrsta.substr(vrsta.empty() ? 0 : 1);
         for (char& c : naziv) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         const std::string ime = fs::path(original_path).stem().string() + vrsta;
@@ -139,7 +139,7 @@ void MainFrame::on_save_as(wxCommandEvent&) {
     // The working copy's own kind is the "same format" (it may differ from
     // the opened file's, see on_save).
     const bool promenjena = vrsta_promenjena(*this);
-    const std::string ext = lower_ext(editing::path_ext(promenjena ? filepath : original_path));
+    const std::string ext = lower_ext(platform::path_ext(promenjena ? filepath : original_path));
     std::string filters = t("Isti format") + " (*" + ext + ")|*" + ext;
     for (const char* f : {"MP4 (*.mp4)|*.mp4", "MKV (*.mkv)|*.mkv", "AVI (*.avi)|*.avi", "MOV (*.mov)|*.mov",
                           "WebM (*.webm)|*.webm", "MP3 (*.mp3)|*.mp3", "WAV (*.wav)|*.wav", "AAC (*.aac)|*.aac",
@@ -151,7 +151,7 @@ void MainFrame::on_save_as(wxCommandEvent&) {
                      wxs(filters), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return;
     const std::string dest = u8(dlg.GetPath());
-    if (lower_ext(editing::path_ext(dest)) == ext) {
+    if (lower_ext(platform::path_ext(dest)) == ext) {
         _sacuvaj_u_pozadini(dest, [this, dest](bool ok, const std::string& err) {
             if (!ok) {
                 _status(fmt(t("Greška: {0}"), err), true, "greska");
@@ -266,7 +266,7 @@ void MainFrame::_do_cut(const std::string& dest) {
     gauge->SetValue(0);
     _faza(t("Sečenje u toku…"));
     _napravi_backup(t("Sečenje"));
-    const std::string dext = lower_ext(editing::path_ext(dest));
+    const std::string dext = lower_ext(platform::path_ext(dest));
     const auto gen = _generacija;
     // The file the user asked for is written; the state below belongs to
     // the document the export started from.

@@ -22,6 +22,7 @@
 #include "platform/gui_post.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_files.hpp"
+#include "platform/files.hpp"
 
 namespace {
 
@@ -94,7 +95,7 @@ void MainFrame::on_auto_trim(wxCommandEvent&) {
     _faza(t("Analiza tišine…"));
     const double dur = duration.value_or(0.0);
     const std::string src = filepath;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const bool audio_file = _zvucni_fajl();
     const auto gen = _generacija;
     _obrada_u_toku = true;
@@ -152,7 +153,7 @@ void MainFrame::on_dodaj_tisinu(wxCommandEvent&) {
     gauge->SetValue(0);
     _faza(t("Dodavanje tišine…"));
     const std::string src = filepath;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const bool audio_file = _zvucni_fajl();
     const auto gen = _generacija;
     _obrada_u_toku = true;
@@ -241,7 +242,7 @@ void MainFrame::on_ukloni_tisinu(wxCommandEvent&) {
     _faza(t("Analiza tišine…"));
     _ton(880, 100);
     const std::string src = filepath;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const auto gen = _generacija;
     _obrada_u_toku = true;
     run_ffmpeg(

@@ -8,6 +8,7 @@
 #include "media/args.hpp"
 #include "media/ffmpeg_tools.hpp"
 #include "media/texts.hpp"
+#include "platform/files.hpp"
 
 namespace audio {
 
@@ -240,7 +241,7 @@ Args pause_insert_args(const std::string& src, const SoundParams& s, long long a
     if (after) parts.push_back({0, at, std::nullopt});
     Args a{"-y", "-i", src, "-f", "lavfi", "-i", "anullsrc=r=" + s.rate + ":cl=" + s.layout,
            "-filter_complex", editing::sample_stretches_graph(parts), "-map", "[aout]"};
-    append(a, editing::keep_cover_args(0, editing::path_ext(result)));
+    append(a, editing::keep_cover_args(0, platform::path_ext(result)));
     append(a, editing::keep_tags_args(0));
     append(a, encoder);
     a.push_back(result);

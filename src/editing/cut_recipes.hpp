@@ -130,9 +130,6 @@ Args paste_before_args(const std::string& src, double pos, const std::string& ou
 inline constexpr unsigned long long MIN_PIECE_BYTES = 100;
 bool piece_usable(std::optional<unsigned long long> size);
 
-// Named here until every caller asks platform/files.hpp for it.
-using platform::path_ext;
-
 // The export's temporary output: "{dest}.tmp{ext in lower case}".
 std::string export_temp_path(const std::string& dest);
 

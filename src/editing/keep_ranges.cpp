@@ -197,7 +197,7 @@ void keep_stretches(MainFrame& f, const std::vector<VideoStretch>& stretches, co
         one_pass();
         return;
     }
-    const std::string ext = lower_ext(editing::path_ext(result));
+    const std::string ext = lower_ext(platform::path_ext(result));
     const auto gen = fp->_generacija;
     const bool held = fp->_obrada_u_toku;
     // Only the sound's part: the picture's quality setting is not needed here.

@@ -96,7 +96,7 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
     }
     const auto slika_gosta = has_picture(gost);
     const std::string vrsta_gosta =
-        slika_gosta ? (*slika_gosta ? "video" : "audio") : _tip_fajla(lower_ext(editing::path_ext(gost)));
+        slika_gosta ? (*slika_gosta ? "video" : "audio") : _tip_fajla(lower_ext(platform::path_ext(gost)));
     const bool zvuk = _zvucni_fajl();
     const std::string vrsta_domacina = zvuk ? "audio" : "video";
     if (vrsta_gosta != vrsta_domacina) {
@@ -131,7 +131,7 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
     // The formats of host and guest, and the video encoder's quality, are
     // probed on a worker thread: the window stays responsive meanwhile.
     const std::string src = filepath;
-    const std::string ext = lower_ext(editing::path_ext(src));
+    const std::string ext = lower_ext(platform::path_ext(src));
     const auto gen = _generacija;
     const double p = *pos;
     const std::optional<double> dur = duration;
@@ -219,7 +219,7 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
         _status(t("Izaberi najmanje dve datoteke za spajanje."), true, "greska");
         return;
     }
-    const std::string ext = lower_ext(editing::path_ext(ulazi.front()));
+    const std::string ext = lower_ext(platform::path_ext(ulazi.front()));
     std::string izlaz;
     {
         wxFileDialog dlg(this, wxs(t("Sačuvaj spojenu datoteku kao")), wxs(fs::path(ulazi.front()).parent_path().string()),

@@ -7,6 +7,7 @@
 #include "media/encoding.hpp"
 
 #include "editing/smart_cut/shared.hpp"
+#include "platform/files.hpp"
 
 namespace editing {
 
@@ -85,7 +86,7 @@ std::optional<std::string> direct_refusal(const std::vector<VideoSource>& source
     if (!mp4_family(ext)) return std::string("result not MP4");
     if (sources.empty() || sources.size() != names.size()) return std::string("no sources");
     for (size_t i = 0; i < sources.size(); ++i) {
-        if (!mp4_family(::lower_ext(path_ext(names[i])))) return std::string("source not MP4");
+        if (!mp4_family(::lower_ext(platform::path_ext(names[i])))) return std::string("source not MP4");
         // The join puts each H.264 file's parameter sets before its
         // keyframes; HEVC pieces would be read with the source's.
         if (sources[i].codec != "h264") return std::string("not H.264");
