@@ -11,6 +11,7 @@
 //   cmake --build <dir> --target bench_finding_by_ear
 //   xvfb-run -a <dir>/bench_finding_by_ear [minutes, default 60]
 #include <fcntl.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -96,21 +97,41 @@ private:
     Clock::time_point start_, heard_at_;
 };
 
+// The window's thread's own processor time: a gap in which the thread
+// itself worked little was the machine's other work, not the window's.
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 class StallMeter : public wxTimer {
 public:
     void Notify() override {
         const auto now = Clock::now();
-        worst_ = std::max(worst_, std::chrono::duration<double, std::milli>(now - last_).count());
+        const double cpu = thread_cpu_ms();
+        const double gap = std::chrono::duration<double, std::milli>(now - last_).count();
+        if (gap > worst_) {
+            worst_ = gap;
+            worst_cpu_ = cpu - last_cpu_;
+        }
+        busiest_ = std::max(busiest_, cpu - last_cpu_);
         last_ = now;
+        last_cpu_ = cpu;
         if (started_ && done_()) loop_->Exit();
     }
+    // Of the longest gap, how much the window's thread worked itself; and
+    // the most it worked in any one gap.
+    double worst_cpu() const { return worst_cpu_; }
+    double busiest() const { return busiest_; }
     double measure(const std::function<void()>& start, std::function<bool()> done) {
         wxGUIEventLoop loop;
         loop_ = &loop;
         done_ = std::move(done);
-        worst_ = 0.0;
+        worst_ = worst_cpu_ = busiest_ = 0.0;
         started_ = false;
         last_ = Clock::now();
+        last_cpu_ = thread_cpu_ms();
         Start(5);
         wxTheApp->CallAfter([this, start] {
             start();
@@ -124,7 +145,7 @@ public:
 private:
     wxEventLoopBase* loop_ = nullptr;
     std::function<bool()> done_;
-    double worst_ = 0.0;
+    double worst_ = 0.0, worst_cpu_ = 0.0, busiest_ = 0.0, last_cpu_ = 0.0;
     bool started_ = false;
     Clock::time_point last_;
 };
@@ -227,7 +248,10 @@ int main(int argc, char** argv) {
 
     // The analysis: alone, then through the editor, each timed.
     const auto ff = ffmpeg_path();
-    std::vector<std::string> alone{*ff};
+    // At the priority the runner gives its jobs (nice 10): on a busy
+    // machine a job at a lower priority gets less of it, which is no cost
+    // of the editor's.
+    std::vector<std::string> alone{"nice", "-n", "10", *ff};
     for (auto& a : playback::pause_analysis_args(frame->filepath)) alone.push_back(a);
     t0 = Clock::now();
     auto r = platform::run_capture(alone);
@@ -248,7 +272,9 @@ int main(int argc, char** argv) {
     std::printf("silence analysis alone:  %6.2f s (%zu pauses)\n", alone_s, alone_pauses);
     std::printf("through the editor:      %6.2f s (%zu pauses)  ratio %.2f (target <= 1.2)\n", editor_s,
                 frame->_pauze.size(), editor_s / alone_s);
-    std::printf("longest window stall meanwhile: %.1f ms (target <= 50)\n", stall);
+    std::printf("longest window stall meanwhile: %.1f ms (target <= 50), of it the window's own work %.1f ms\n",
+                stall, meter.worst_cpu());
+    std::printf("most work of the window's thread between two ticks: %.1f ms\n", meter.busiest());
     std::printf("load average at the end: %s\n", load_average().c_str());
     std::fflush(stdout);
 
