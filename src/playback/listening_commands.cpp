@@ -91,6 +91,12 @@ Ear& ear_of(MainFrame* frame) {
     return *ear;
 }
 
+// None when the window has never listened (a closing window gets none).
+Ear* existing_ear(MainFrame* frame) {
+    auto it = ears().find(frame);
+    return it == ears().end() ? nullptr : it->second;
+}
+
 StepVoice& voice_of(MainFrame* frame) { return ear_of(frame).voice; }
 
 // The snippet at the cursor (forward: what follows it), and the sound
@@ -232,11 +238,12 @@ void MainFrame::_pauze_zapamti_izmenu(
 }
 
 void MainFrame::_pauze_proveri() {
-    auto& ear = ear_of(this);
     if (filepath.empty()) {
-        if (ear.analysis) kill_ffmpeg_job(ear.analysis);
-        ear.analysis = 0;
-        ear.part.clear();
+        if (Ear* ear = existing_ear(this)) {
+            if (ear->analysis) kill_ffmpeg_job(ear->analysis);
+            ear->analysis = 0;
+            ear->part.clear();
+        }
         _pauze.clear();
         _pauze_poznate = _pauze_u_toku = false;
         _pauze_fajl.clear();
@@ -247,6 +254,7 @@ void MainFrame::_pauze_proveri() {
     }
     const std::string id = file_identity(filepath);
     if (id == _pauze_fajl && (_pauze_poznate || _pauze_u_toku)) return;
+    auto& ear = ear_of(this);
     // What runs for an older content is stopped; its late answers are dropped
     // by their number.
     if (ear.analysis) kill_ffmpeg_job(ear.analysis);
