@@ -315,6 +315,7 @@ void MainFrame::_zatvori_fajl() {
     // Nothing said about the closed file may come back later.
     platform::forget_spoken(panel);
     platform::set_title_keeping_name(this, get_app_name());
+    _pauze_proveri();  // stops the analysis of the closed file
 }
 
 bool MainFrame::_ask_discard(std::function<void()> posle_cuvanja) {

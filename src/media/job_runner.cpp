@@ -7,7 +7,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "i18n/catalogue.hpp"
@@ -26,10 +28,16 @@ std::vector<std::shared_ptr<platform::ChildProcess>> g_jobs;
 // job was killed: a job asked for before a kill never starts after it.
 size_t g_pending = 0;
 unsigned long g_kill_epoch = 0;
+// The jobs that can be stopped alone: those running, and those asked for
+// and killed before their process started.
+unsigned long g_next_id = 0;
+std::map<unsigned long, std::shared_ptr<platform::ChildProcess>> g_by_id;
+std::set<unsigned long> g_waiting_ids, g_killed_early;
 
 void unregister_job(const std::shared_ptr<platform::ChildProcess>& p) {
     std::lock_guard lock(g_jobs_mu);
     g_jobs.erase(std::remove(g_jobs.begin(), g_jobs.end(), p), g_jobs.end());
+    std::erase_if(g_by_id, [&p](const auto& entry) { return entry.second == p; });
 }
 
 // How long the end of a process is awaited after its error output ended.
@@ -229,6 +237,7 @@ struct Job {
     std::optional<double> duration;
     FfmpegProgress progress_cb;
     Poster post;
+    FfmpegLine on_line;  // set: every line goes here and on_done gets no output
 };
 
 void run_job(Job job) {
@@ -259,11 +268,21 @@ void run_job(Job job) {
             break;
         }
         if (chunk->empty()) break;
+        if (job.on_line) {
+            split.feed(*chunk);
+            for (const auto& line : split.take()) job.on_line(line);
+            continue;
+        }
         raw += *chunk;
         split.feed(*chunk);
         for (const auto& line : split.take()) handle_line(line);
     }
-    if (auto rest = split.finish()) handle_line(*rest);
+    if (auto rest = split.finish()) {
+        if (job.on_line)
+            job.on_line(*rest);
+        else
+            handle_line(*rest);
+    }
     job.proc->close(platform::ChildProcess::Stream::err);
 
     std::optional<int> code;
@@ -294,8 +313,11 @@ void run_job(Job job) {
 
 }  // namespace
 
-void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log_cb, std::optional<double> duration,
-                FfmpegProgress progress_cb, std::weak_ptr<void> owner) {
+namespace {
+
+FfmpegJobId start_job(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log_cb,
+                      std::optional<double> duration, FfmpegProgress progress_cb, std::weak_ptr<void> owner,
+                      FfmpegLine on_line) {
     Poster post{!is_empty_weak(owner), owner};
     auto ffmpeg = ffmpeg_path();
     if (!ffmpeg) {
@@ -303,7 +325,7 @@ void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log
         std::string msg = fmt(t("FFmpeg nije pronađen! Tražim u: {0}"), where);
         if (log_cb) post([log_cb, msg] { log_cb(msg); });
         post([on_done = std::move(on_done), msg] { on_done(-1, msg); });
-        return;
+        return 0;
     }
     if (log_cb) {
         std::string line = "FFmpeg:";
@@ -317,13 +339,15 @@ void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log
     // the start counts as well: the job then never starts.
     std::vector<std::string> argv{*ffmpeg};
     argv.insert(argv.end(), args.begin(), args.end());
-    unsigned long epoch = 0;
+    unsigned long epoch = 0, id = 0;
     {
         std::lock_guard lock(g_jobs_mu);
         ++g_pending;
         epoch = g_kill_epoch;
+        id = ++g_next_id;
+        g_waiting_ids.insert(id);
     }
-    auto start = [argv = std::move(argv), epoch, on_done = std::move(on_done), log_cb = std::move(log_cb), duration,
+    auto start = [argv = std::move(argv), epoch, id, on_line = std::move(on_line), on_done = std::move(on_done), log_cb = std::move(log_cb), duration,
                   progress_cb = std::move(progress_cb), post]() mutable {
         platform::SpawnOptions opts;
         opts.in = platform::Stdio::null;
@@ -338,10 +362,14 @@ void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log
             // kill_ffmpeg_jobs() sees either no process or the registered one.
             std::lock_guard lock(g_jobs_mu);
             --g_pending;
-            killed = epoch != g_kill_epoch;
+            g_waiting_ids.erase(id);
+            killed = epoch != g_kill_epoch || g_killed_early.erase(id) > 0;
             if (!killed) {
                 proc = platform::ChildProcess::spawn(argv, opts, &error);
-                if (proc) g_jobs.push_back(proc);
+                if (proc) {
+                    g_jobs.push_back(proc);
+                    g_by_id[id] = proc;
+                }
             }
         }
         if (killed) {
@@ -353,7 +381,8 @@ void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log
             post([on_done = std::move(on_done), msg] { on_done(-1, msg); });
             return;
         }
-        run_job(Job{proc, std::move(on_done), std::move(log_cb), duration, std::move(progress_cb), post});
+        run_job(Job{proc, std::move(on_done), std::move(log_cb), duration, std::move(progress_cb), post,
+                    std::move(on_line)});
     };
     try {
         std::thread(std::move(start)).detach();
@@ -362,11 +391,37 @@ void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log
         {
             std::lock_guard lock(g_jobs_mu);
             --g_pending;
+            g_waiting_ids.erase(id);
         }
         std::string msg = fmt(t("FFmpeg nije moguće pokrenuti: {0}"), std::string(e.what()));
         post([cb = std::move(on_done), msg] { cb(-1, msg); });
     }
+    return id;
 }
+
+}  // namespace
+
+void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log_cb, std::optional<double> duration,
+                FfmpegProgress progress_cb, std::weak_ptr<void> owner) {
+    start_job(std::move(args), std::move(on_done), std::move(log_cb), duration, std::move(progress_cb),
+              std::move(owner), {});
+}
+
+FfmpegJobId run_ffmpeg_watched(std::vector<std::string> args, FfmpegLine on_line, FfmpegDone on_done,
+                               std::weak_ptr<void> owner) {
+    return start_job(std::move(args), std::move(on_done), {}, std::nullopt, {}, std::move(owner),
+                     std::move(on_line));
+}
+
+void kill_ffmpeg_job(FfmpegJobId id) {
+    std::lock_guard lock(g_jobs_mu);
+    if (auto it = g_by_id.find(id); it != g_by_id.end())
+        it->second->kill();
+    else if (g_waiting_ids.count(id))
+        g_killed_early.insert(id);
+}
+
+
 
 void kill_ffmpeg_jobs() {
     std::lock_guard lock(g_jobs_mu);

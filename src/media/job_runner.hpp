@@ -33,6 +33,21 @@ void run_ffmpeg(std::vector<std::string> args, FfmpegDone on_done, FfmpegLog log
                 std::optional<double> duration = std::nullopt, FfmpegProgress progress_cb = {},
                 std::weak_ptr<void> owner = {});
 
+// A job that can be watched line by line and stopped alone. on_line gets
+// every line of the error output (with its CR or LF) on the job's own
+// thread, as it arrives, so a long output is read where it does not hold
+// up the window; it posts what the window needs. on_done as above (on the
+// GUI thread, honouring `owner`), but without the whole output: the lines
+// were already handed over. Returns the job's number for kill_ffmpeg_job.
+using FfmpegLine = std::function<void(const std::string& line)>;
+using FfmpegJobId = unsigned long;
+FfmpegJobId run_ffmpeg_watched(std::vector<std::string> args, FfmpegLine on_line, FfmpegDone on_done,
+                               std::weak_ptr<void> owner = {});
+
+// Kills the ffmpeg of that one job (if it still runs; one not yet started
+// never starts and its on_done gets 128 + SIGKILL). Others are not touched.
+void kill_ffmpeg_job(FfmpegJobId id);
+
 // Kills every ffmpeg that a job of this editor started and that still runs;
 // a job asked for earlier whose process has not started yet never starts
 // (its on_done gets 128 + SIGKILL). Nothing else is touched. Failures are

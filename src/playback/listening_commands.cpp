@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <map>
-#include <thread>
 
 #include "app/main_frame.hpp"
 #include "editing/cut_recipes.hpp"
@@ -18,6 +17,7 @@
 #include "media/job_runner.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/process.hpp"
+#include "playback/listening_commands.hpp"
 #include "playback/listening_recipes.hpp"
 #include "playback/pause_map.hpp"
 #include "playback/playback_recipes.hpp"
@@ -56,26 +56,68 @@ private:
     std::string text_;
 };
 
-// One voice per window, gone with it.
-StepVoice& voice_of(MainFrame* frame) {
-    static std::map<const MainFrame*, StepVoice*> voices;
-    auto& voice = voices[frame];
-    if (!voice) {
-        voice = new StepVoice(frame);
+// What a window keeps for listening besides its own members: the voice of
+// the steps, the running silence analysis (stopped when a newer one starts)
+// and, while it runs, the pauses it has settled and up to where.
+struct Ear {
+    explicit Ear(MainFrame* frame) : voice(frame) {}
+    StepVoice voice;
+    FfmpegJobId analysis = 0;
+    std::vector<std::pair<double, double>> part;
+    double settled = 0.0;
+};
+
+// One per window, gone with it.
+std::map<const MainFrame*, Ear*>& ears() {
+    static std::map<const MainFrame*, Ear*> all;
+    return all;
+}
+
+Ear& ear_of(MainFrame* frame) {
+    auto& ear = ears()[frame];
+    if (!ear) {
+        ear = new Ear(frame);
         frame->Bind(wxEVT_DESTROY, [frame](wxWindowDestroyEvent& e) {
             e.Skip();
             if (e.GetEventObject() != frame) return;
-            auto it = voices.find(frame);
-            if (it == voices.end()) return;
-            it->second->Stop();
+            auto it = ears().find(frame);
+            if (it == ears().end()) return;
+            it->second->voice.Stop();
+            if (it->second->analysis) kill_ffmpeg_job(it->second->analysis);
             delete it->second;
-            voices.erase(it);
+            ears().erase(it);
         });
     }
-    return *voice;
+    return *ear;
+}
+
+// None when the window has never listened (a closing window gets none).
+Ear* existing_ear(MainFrame* frame) {
+    auto it = ears().find(frame);
+    return it == ears().end() ? nullptr : it->second;
+}
+
+StepVoice& voice_of(MainFrame* frame) { return ear_of(frame).voice; }
+
+// The snippet at the cursor (forward: what follows it), and the sound
+// around it decoded ahead for the next steps.
+void play_snippet(MainFrame& f, bool forward, bool silence_when_none) {
+    auto ff = ffmpeg_path();
+    if (!ff) return;
+    auto [start, length] = playback::snippet_span(f._play_pos, forward, f.duration);
+    if (!f._isecak) f._isecak = std::make_shared<playback::SnippetPlayer>();
+    const std::string version = file_identity(f.filepath);
+    if (length > 0.0)
+        f._isecak->play(*ff, f.filepath, version, start, length);
+    else if (silence_when_none)
+        f._isecak->stop();
+    f._isecak->prepare(*ff, f.filepath, version, f._play_pos, f.duration);
 }
 
 }  // namespace
+
+double settled_pauses_until(MainFrame* frame) { return ear_of(frame).settled; }
+
 
 void MainFrame::_fini_korak(int smer) { _korak_uz_zvuk(smer * playback::FINE_STEP); }
 
@@ -93,14 +135,7 @@ void MainFrame::_korak_uz_zvuk(double pomak) {
         _pusti_od_kursora();
         return;
     }
-    auto ff = ffmpeg_path();
-    if (!ff) return;
-    auto [start, length] = playback::snippet_span(_play_pos, pomak > 0, duration);
-    if (!_isecak) _isecak = std::make_shared<playback::SnippetPlayer>();
-    if (length > 0.0)
-        _isecak->play(*ff, filepath, start, length);
-    else
-        _isecak->stop();
+    play_snippet(*this, pomak > 0, true);
 }
 
 void MainFrame::_skok_na_zvuk(int smer) { _skok(true, smer); }
@@ -110,16 +145,25 @@ void MainFrame::_skok_na_pauzu(int smer) { _skok(false, smer); }
 void MainFrame::_skok(bool na_zvuk, int smer) {
     if (_odbij_bez_fajla()) return;
     _pauze_proveri();
-    if (!_pauze_poznate) {
-        // Said once; the jump is made when the analysis has ended.
-        const bool vec_ceka = _pauze_skok_ceka.has_value();
-        _pauze_skok_ceka = std::pair{na_zvuk, smer};
-        if (!vec_ceka) _status(fmt(t("Tražim pauze… {0} %"), _pauze_pct), false);
-        return;
-    }
     const bool napred = smer > 0;
-    auto skok = na_zvuk ? playback::sound_jump(_pauze, _play_pos, napred, duration)
-                        : playback::pause_jump(_pauze, _play_pos, napred);
+    std::optional<playback::Jump> skok;
+    if (_pauze_poznate) {
+        skok = na_zvuk ? playback::sound_jump(_pauze, _play_pos, napred, duration)
+                       : playback::pause_jump(_pauze, _play_pos, napred);
+    } else {
+        // What the running analysis has settled may hold the answer already.
+        const auto& ear = ear_of(this);
+        auto deo = playback::jump_in_part(ear.part, ear.settled, na_zvuk, _play_pos, napred, duration);
+        if (!_pauze_u_toku || !deo.known) {
+            // Said once; the jump is made when the analysis has come that far.
+            const bool vec_ceka = _pauze_skok_ceka.has_value();
+            _pauze_skok_ceka = std::pair{na_zvuk, smer};
+            if (!vec_ceka) _status(fmt(t("Tražim pauze… {0} %"), _pauze_pct), false);
+            return;
+        }
+        _pauze_skok_ceka.reset();
+        skok = deo.jump;
+    }
     if (!skok) {
         voice_of(this).say(napred ? t("Nema dalje pauze.") : t("Nema ranije pauze."));
         return;
@@ -136,11 +180,7 @@ void MainFrame::_skok(bool na_zvuk, int smer) {
         return;
     }
     // The listener hears what begins at a sound, and what ends at a pause.
-    if (auto ff = ffmpeg_path()) {
-        auto [start, length] = playback::snippet_span(_play_pos, na_zvuk, duration);
-        if (!_isecak) _isecak = std::make_shared<playback::SnippetPlayer>();
-        if (length > 0.0) _isecak->play(*ff, filepath, start, length);
-    }
+    play_snippet(*this, na_zvuk, false);
 }
 
 void MainFrame::on_preslusaj_rez(wxCommandEvent&) {
@@ -199,17 +239,35 @@ void MainFrame::_pauze_zapamti_izmenu(
 
 void MainFrame::_pauze_proveri() {
     if (filepath.empty()) {
+        if (Ear* ear = existing_ear(this)) {
+            if (ear->analysis) kill_ffmpeg_job(ear->analysis);
+            ear->analysis = 0;
+            ear->part.clear();
+        }
         _pauze.clear();
         _pauze_poznate = _pauze_u_toku = false;
         _pauze_fajl.clear();
         _pauze_pomak = {};
+        if (_isecak) _isecak->forget();
         ++_pauze_analiza;
         return;
     }
     const std::string id = file_identity(filepath);
     if (id == _pauze_fajl && (_pauze_poznate || _pauze_u_toku)) return;
+    auto& ear = ear_of(this);
+    // What runs for an older content is stopped; its late answers are dropped
+    // by their number.
+    if (ear.analysis) kill_ffmpeg_job(ear.analysis);
+    ear.analysis = 0;
+    ear.part.clear();
+    ear.settled = 0.0;
     auto pomak = std::move(_pauze_pomak);
     _pauze_pomak = {};
+    if (auto ff = ffmpeg_path(); ff && !_playing) {
+        // The sound around the cursor of the new content, for the next step.
+        if (!_isecak) _isecak = std::make_shared<playback::SnippetPlayer>();
+        _isecak->prepare(*ff, filepath, id, _play_pos, duration);
+    }
     if (pomak && _pauze_poznate && _pauze_fajl == _pauze_pomak_izvor) {
         // The edit only removed or inserted a stretch: the pauses move with
         // it (the move reads the new file's length, off the window's thread).
@@ -218,32 +276,71 @@ void MainFrame::_pauze_proveri() {
         _pauze_fajl = id;
         _pauze_poznate = false;
         _pauze_u_toku = true;
-        std::thread([this, owner = alive_token(), broj, pomak = std::move(pomak), stare = _pauze] {
-            auto nove = pomak(stare);
-            platform::post_to_gui(owner, [this, broj, nove = std::move(nove)] {
+        platform::in_background(
+            alive_token(), [pomak = std::move(pomak), stare = _pauze] { return pomak(stare); },
+            [this, broj](std::vector<std::pair<double, double>> nove) {
                 if (broj != _pauze_analiza) return;
-                _pauze = nove;
+                _pauze = std::move(nove);
                 _pauze_poznate = true;
                 _pauze_u_toku = false;
                 auto ceka = _pauze_skok_ceka;
                 _pauze_skok_ceka.reset();
                 if (ceka) _skok(ceka->first, ceka->second);
             });
-        }).detach();
         return;
     }
-    auto ff = ffmpeg_path();
-    if (!ff) return;
+    if (!ffmpeg_path()) return;
     const unsigned long broj = ++_pauze_analiza;
     _pauze_fajl = id;
     _pauze_poznate = false;
     _pauze_u_toku = true;
     _pauze_pct = 0;
     _trajanje_slike.reset();
-    run_ffmpeg(
+    // The output is read and parsed on the job's thread, and what it has
+    // settled so far reaches the window a few times a second: a long file
+    // prints tens of thousands of lines.
+    struct Citanje {
+        playback::PauseAnalysis analiza;
+        std::chrono::steady_clock::time_point poslato{};
+        size_t poslato_pauza = 0;
+    };
+    auto citanje = std::make_shared<Citanje>();
+    const std::optional<double> trajanje = duration;
+    ear.analysis = run_ffmpeg_watched(
         playback::pause_analysis_args(filepath),
-        [this, broj](int rc, const std::string& err) {
+        [this, owner = alive_token(), broj, citanje, trajanje](const std::string& line) {
+            auto& c = *citanje;
+            const double bilo = c.analiza.analysed;
+            playback::read_pause_line(c.analiza, line);
+            if (c.analiza.analysed == bilo) return;
+            const auto sada = std::chrono::steady_clock::now();
+            if (sada - c.poslato < std::chrono::milliseconds(100)) return;
+            c.poslato = sada;
+            auto deo = playback::pauses_so_far(c.analiza);
+            const double do_ = playback::settled_until(c.analiza);
+            int pct = 0;
+            if (trajanje && *trajanje > 0)
+                pct = std::clamp(static_cast<int>(c.analiza.analysed / *trajanje * 100.0), 0, 99);
+            platform::post_to_gui(owner, [this, broj, deo = std::move(deo), do_, pct]() mutable {
+                if (broj != _pauze_analiza || !_pauze_u_toku) return;
+                auto& ear = ear_of(this);
+                ear.part = std::move(deo);
+                ear.settled = do_;
+                _pauze_pct = pct;
+                // A jump that waits may have its answer now.
+                if (!_pauze_skok_ceka) return;
+                auto [na_zvuk, smer] = *_pauze_skok_ceka;
+                if (playback::jump_in_part(ear.part, ear.settled, na_zvuk, _play_pos, smer > 0, duration).known) {
+                    _pauze_skok_ceka.reset();
+                    _skok(na_zvuk, smer);
+                }
+            });
+        },
+        [this, broj, citanje](int rc, const std::string&) {
             if (broj != _pauze_analiza) return;
+            auto& ear = ear_of(this);
+            ear.analysis = 0;
+            ear.part.clear();
             _pauze_u_toku = false;
             auto ceka = _pauze_skok_ceka;
             _pauze_skok_ceka.reset();
@@ -252,24 +349,23 @@ void MainFrame::_pauze_proveri() {
                 if (ceka) _status(t("Pauze se ne mogu naći."), true, "greska");
                 return;
             }
-            _pauze = playback::pauses_from_output(err, duration);
+            // The job's thread has handed over its last line before this runs.
+            const auto& a = citanje->analiza;
+            _pauze = playback::pauses_of_channel(a, playback::threshold_channel(a.mean_volume), duration);
             _pauze_poznate = true;
             if (ceka) _skok(ceka->first, ceka->second);
-        },
-        {}, duration,
-        [this, broj](double obradeno, std::optional<double> ukupno) {
-            if (broj != _pauze_analiza || !ukupno || *ukupno <= 0) return;
-            _pauze_pct = std::clamp(static_cast<int>(obradeno / *ukupno * 100.0), 0, 99);
         },
         alive_token());
     // The picture's duration for the small steps, beside it.
     if (auto probe = ffprobe_path()) {
-        std::thread([this, owner = alive_token(), broj, args = playback::frame_rate_probe_args(*probe, filepath)] {
-            auto res = platform::run_capture(args, std::chrono::seconds(30));
-            auto slika = res.exit_code == 0 ? playback::frame_duration_from_probe(res.out) : std::nullopt;
-            platform::post_to_gui(owner, [this, broj, slika] {
+        platform::in_background(
+            alive_token(),
+            [args = playback::frame_rate_probe_args(*probe, filepath)] {
+                auto res = platform::run_capture(args, std::chrono::seconds(30));
+                return res.exit_code == 0 ? playback::frame_duration_from_probe(res.out) : std::nullopt;
+            },
+            [this, broj](std::optional<double> slika) {
                 if (broj == _pauze_analiza) _trajanje_slike = slika;
             });
-        }).detach();
     }
 }

@@ -24,6 +24,34 @@ std::pair<double, double> snippet_span(double cursor, bool forward, std::optiona
     return {start, std::max(0.0, end - start)};
 }
 
+std::pair<double, double> cache_range(double cursor, std::optional<double> duration) {
+    double from = std::max(0.0, cursor - CACHE_SPAN);
+    double to = cursor + CACHE_SPAN;
+    if (duration) to = std::min(to, *duration);
+    return {from, std::max(from, to)};
+}
+
+bool cache_needs_refill(std::optional<std::pair<double, double>> held, double cursor,
+                        std::optional<double> duration) {
+    if (!held) return true;
+    auto [from, to] = *held;
+    if (cursor < from || cursor > to) return true;
+    const bool start_is_file = from <= 1e-9;
+    const bool end_is_file = duration && to >= *duration - 1e-9;
+    if (!start_is_file && cursor - from < CACHE_MARGIN) return true;
+    if (!end_is_file && to - cursor < CACHE_MARGIN) return true;
+    return false;
+}
+
+std::optional<std::pair<size_t, size_t>> cache_slice(double from, size_t count, int rate, double start,
+                                                     double length) {
+    if (rate <= 0 || length <= 0.0) return std::nullopt;
+    const long long first = std::llround((start - from) * rate);
+    const long long n = std::llround(length * rate);
+    if (first < 0 || n <= 0 || static_cast<unsigned long long>(first + n) > count) return std::nullopt;
+    return std::pair{static_cast<size_t>(first), static_cast<size_t>(n)};
+}
+
 std::vector<std::string> snippet_args(const std::string& ffmpeg, const std::string& file, double start,
                                       double length, int rate) {
     return {ffmpeg, "-nostdin", "-v", "error", "-ss", num_text(start), "-i", file, "-vn", "-sn",

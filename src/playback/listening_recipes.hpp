@@ -26,6 +26,23 @@ double fine_step_target(double cursor, double delta, std::optional<double> durat
 // crossed). Clamped to the file; (start, length), length 0 when nothing.
 std::pair<double, double> snippet_span(double cursor, bool forward, std::optional<double> duration);
 
+// The stretch around the cursor held decoded in memory, so that a step
+// whose snippet lies in it plays at once: CACHE_SPAN seconds either side,
+// mono 16-bit at the tone device's rate, so at most 2 * CACHE_SPAN * rate
+// * 2 bytes (768 KB at 48 kHz). It is fetched anew when the cursor comes
+// within CACHE_MARGIN of an end that is not the file's own.
+inline constexpr double CACHE_SPAN = 4.0;
+inline constexpr double CACHE_MARGIN = 1.5;
+// [from, to) to fetch around the cursor, clamped to the file.
+std::pair<double, double> cache_range(double cursor, std::optional<double> duration);
+// Whether the stretch held (none: nothing held) must be fetched anew for the cursor.
+bool cache_needs_refill(std::optional<std::pair<double, double>> held, double cursor,
+                        std::optional<double> duration);
+// The samples of (start, length) within `count` samples held from `from`
+// at `rate`: (first, count), or none when they are not all held.
+std::optional<std::pair<size_t, size_t>> cache_slice(double from, size_t count, int rate, double start,
+                                                     double length);
+
 // ffmpeg decoding a stretch to raw mono 16-bit PCM at `rate` on its output:
 // {ffmpeg} -nostdin -v error -ss {start} -i {file} -vn -sn -t {length} -ac 1 -ar {rate} -f s16le -
 std::vector<std::string> snippet_args(const std::string& ffmpeg, const std::string& file, double start,

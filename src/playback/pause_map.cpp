@@ -20,8 +20,11 @@ std::string pause_analysis_filter() {
     }
     char top[16];
     std::snprintf(top, sizeof top, "%g", THRESHOLD_TOP);
-    return "aformat=sample_fmts=flt:channel_layouts=mono,volumedetect," + pan + ",silencedetect=n=" + top +
-           "dB:d=" + num_text(MIN_PAUSE) + ":m=1";
+    // The blocks are not padded: a padded end would be a silence that is not there.
+    return "aformat=sample_fmts=flt:channel_layouts=mono,asetnsamples=n=" + std::to_string(LEVEL_BLOCK) +
+           ":p=0,volumedetect,astats=metadata=1:reset=0:measure_perchannel=none:measure_overall=RMS_level,"
+           "ametadata=mode=print:key=lavfi.astats.Overall.RMS_level," +
+           pan + ",silencedetect=n=" + top + "dB:d=" + num_text(MIN_PAUSE) + ":m=1";
 }
 
 std::vector<std::string> pause_analysis_args(const std::string& file) {
@@ -44,6 +47,27 @@ std::optional<double> number_after(std::string_view line, std::string_view key) 
 
 }  // namespace
 
+void read_pause_line(PauseAnalysis& a, std::string_view line) {
+    if (a.starts.size() < THRESHOLD_COUNT) {
+        a.starts.resize(THRESHOLD_COUNT);
+        a.ends.resize(THRESHOLD_COUNT);
+    }
+    if (line.find("[silencedetect") != std::string_view::npos) {
+        auto channel = number_after(line, "channel:");
+        if (!channel || *channel < 0 || *channel >= THRESHOLD_COUNT) return;
+        const auto k = static_cast<size_t>(*channel);
+        if (auto s = number_after(line, "silence_start:")) a.starts[k].push_back(std::max(0.0, *s));
+        if (auto e = number_after(line, "silence_end:")) a.ends[k].push_back(*e);
+    } else if (line.find("[Parsed_ametadata") != std::string_view::npos) {
+        // A block reaching the level meter: every block before it has passed
+        // silencedetect, which lies after the meter.
+        if (auto level = number_after(line, "RMS_level=")) a.level_so_far = *level;
+        else if (auto at = number_after(line, "pts_time:")) a.analysed = std::max(a.analysed, *at);
+    } else if (line.find("[Parsed_volumedetect") != std::string_view::npos) {
+        if (auto m = number_after(line, "mean_volume:")) a.mean_volume = *m;
+    }
+}
+
 PauseAnalysis parse_pause_analysis(const std::string& output) {
     PauseAnalysis a;
     a.starts.resize(THRESHOLD_COUNT);
@@ -54,15 +78,7 @@ PauseAnalysis parse_pause_analysis(const std::string& output) {
         auto cut = rest.find_first_of("\r\n");
         std::string_view line = rest.substr(0, cut);
         rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
-        if (line.find("[silencedetect") != std::string_view::npos) {
-            auto channel = number_after(line, "channel:");
-            if (!channel || *channel < 0 || *channel >= THRESHOLD_COUNT) continue;
-            const auto k = static_cast<size_t>(*channel);
-            if (auto s = number_after(line, "silence_start:")) a.starts[k].push_back(std::max(0.0, *s));
-            if (auto e = number_after(line, "silence_end:")) a.ends[k].push_back(*e);
-        } else if (line.find("[Parsed_volumedetect") != std::string_view::npos) {
-            if (auto m = number_after(line, "mean_volume:")) a.mean_volume = *m;
-        }
+        read_pause_line(a, line);
     }
     return a;
 }
@@ -101,6 +117,22 @@ std::vector<Pause> pauses_of_channel(const PauseAnalysis& a, int channel, std::o
 std::vector<Pause> pauses_from_output(const std::string& output, std::optional<double> duration) {
     auto a = parse_pause_analysis(output);
     return pauses_of_channel(a, threshold_channel(a.mean_volume), duration);
+}
+
+std::vector<Pause> pauses_so_far(const PauseAnalysis& a) {
+    return pauses_of_channel(a, threshold_channel(a.level_so_far), std::nullopt);
+}
+
+double settled_until(const PauseAnalysis& a) {
+    double until = std::max(0.0, a.analysed - MIN_PAUSE);
+    const int k = threshold_channel(a.level_so_far);
+    if (k < static_cast<int>(a.starts.size())) {
+        const auto& starts = a.starts[k];
+        const auto& ends = a.ends[k];
+        // More starts than ends: the last pause is still going on.
+        if (starts.size() > ends.size() && !starts.empty()) until = std::min(until, starts.back());
+    }
+    return until;
 }
 
 std::vector<Pause> tidy_pauses(std::vector<Pause> pauses) {
@@ -191,6 +223,22 @@ std::optional<Jump> pause_jump(const std::vector<Pause>& pauses, double cursor, 
             if (it->first < cursor - JUMP_EPSILON) return Jump{it->first, *it};
     }
     return std::nullopt;
+}
+
+PartJump jump_in_part(const std::vector<Pause>& pauses, double settled, bool to_sound, double cursor, bool forward,
+                      std::optional<double> duration) {
+    PartJump out;
+    if (forward) {
+        // A sound jump past the settled part may still be told by a pause
+        // that later turns out to reach the end: only settled ones count.
+        auto jump = to_sound ? sound_jump(pauses, cursor, true, duration) : pause_jump(pauses, cursor, true);
+        if (jump && jump->pause.second <= settled + 1e-9) out = {true, jump};
+        return out;
+    }
+    if (cursor - JUMP_EPSILON > settled) return out;
+    out.known = true;
+    out.jump = to_sound ? sound_jump(pauses, cursor, false, duration) : pause_jump(pauses, cursor, false);
+    return out;
 }
 
 }  // namespace playback

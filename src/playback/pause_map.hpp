@@ -5,6 +5,7 @@
 // without wxWidgets.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,19 +27,29 @@ inline constexpr double THRESHOLD_STEP = 4.0;
 // The threshold lies this far below the file's mean level.
 inline constexpr double THRESHOLD_BELOW_MEAN = 20.0;
 
+// Besides, the level so far is printed every LEVEL_BLOCK samples (astats
+// over all samples until then, through ametadata): it picks the channel
+// while the analysis runs, and its time tells how far the analysis has come.
+inline constexpr int LEVEL_BLOCK = 16384;
+
 // {ffmpeg}'s arguments (without the executable):
 // -nostdin -hide_banner -i {file} -vn -sn -af {filter} -f null -
-// (with its progress lines, which tell how far the analysis has come)
 std::vector<std::string> pause_analysis_args(const std::string& file);
 std::string pause_analysis_filter();
 
 // What the analysis printed.
 struct PauseAnalysis {
-    std::optional<double> mean_volume;  // dB
+    std::optional<double> mean_volume;  // dB, at the end
     // Per channel: the pause starts and ends in output order.
     std::vector<std::vector<double>> starts, ends;
+    // While it runs: the level of what was analysed so far (dB), and the
+    // time up to which silencedetect has judged every sample.
+    std::optional<double> level_so_far;
+    double analysed = 0.0;
 };
 PauseAnalysis parse_pause_analysis(const std::string& output);
+// One line of that output into `a` (as it arrives, without its CR/LF or with).
+void read_pause_line(PauseAnalysis& a, std::string_view line);
 // The channel whose threshold lies THRESHOLD_BELOW_MEAN under the mean
 // level (the nearest one, within the channels there are); the last channel
 // when the level is unknown or silence only.
@@ -50,6 +61,14 @@ double channel_threshold(int channel);
 std::vector<Pause> pauses_of_channel(const PauseAnalysis& a, int channel, std::optional<double> duration);
 // All of it: the channel chosen by the level, its pauses.
 std::vector<Pause> pauses_from_output(const std::string& output, std::optional<double> duration);
+
+// While the analysis runs: the pauses found so far on the channel the
+// level so far picks, only those whose end was seen.
+std::vector<Pause> pauses_so_far(const PauseAnalysis& a);
+// Up to where nothing more can change in the pauses so far: the analysed
+// time less MIN_PAUSE (silencedetect tells a start only once the silence
+// has lasted that long), and not past a pause that has begun but not ended.
+double settled_until(const PauseAnalysis& a);
 
 // ---- the list after an edit -------------------------------------------------
 // Pauses that now touch (closer than 1 ms) become one; shorter than
@@ -80,5 +99,16 @@ std::optional<Jump> sound_jump(const std::vector<Pause>& pauses, double cursor, 
                                std::optional<double> duration);
 // The start of the next or previous pause.
 std::optional<Jump> pause_jump(const std::vector<Pause>& pauses, double cursor, bool forward);
+
+// A jump asked while the analysis runs, over the pauses settled up to
+// `settled`: known when its answer lies there (forward: a target found
+// there; back: the cursor itself lies there, found or not). A jump not
+// known has to wait for more of the analysis.
+struct PartJump {
+    bool known = false;
+    std::optional<Jump> jump;
+};
+PartJump jump_in_part(const std::vector<Pause>& pauses, double settled, bool to_sound, double cursor, bool forward,
+                      std::optional<double> duration);
 
 }  // namespace playback

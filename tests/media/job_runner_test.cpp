@@ -8,7 +8,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "i18n/catalogue.hpp"
 #include "media/media_test_support.hpp"
 #include "platform/files.hpp"
+#include "platform/gui_post.hpp"
 #include "platform/process.hpp"
 #include "support/harness.hpp"
 
@@ -362,6 +365,44 @@ TEST_F(JobRunnerTest, KillEndsOurJobsOnly) {
     EXPECT_EQ(ours.rc, 128 + 9);
     EXPECT_EQ(running_ffmpeg_jobs(), 0u);
     EXPECT_TRUE(other.running());
+}
+
+// One watched job is stopped alone; its lines came as they were printed,
+// on the job's own thread; the other job runs on to its end.
+TEST_F(JobRunnerTest, AWatchedJobIsStoppedAlone) {
+    auto in = make_media(media, "in.wav", {"sine=frequency=440:duration=60"});
+    JobRecord stopped, other;
+    std::mutex mu;
+    std::vector<std::string> lines;
+    std::atomic<bool> off_gui{true};
+    auto id = run_ffmpeg_watched({"-y", "-re", "-i", in.string(), "-f", "null", "-"},
+                                 [&](const std::string& line) {
+                                     if (platform::on_gui_thread()) off_gui = false;
+                                     std::lock_guard lock(mu);
+                                     lines.push_back(line);
+                                 },
+                                 stopped.done());
+    run_ffmpeg({"-y", "-re", "-t", "2", "-i", in.string(), "-f", "null", "-"}, other.done());
+    EXPECT_NE(id, 0u);
+    ASSERT_TRUE(pump_until([&] { std::lock_guard lock(mu); return lines.size() > 3; }, 20s));
+    EXPECT_FALSE(stopped.rc) << "lines come while it runs";
+    kill_ffmpeg_job(id);
+    ASSERT_TRUE(stopped.wait(20s));
+    EXPECT_EQ(stopped.rc, 128 + 9);
+    EXPECT_EQ(stopped.err, "") << "the lines were handed over already";
+    EXPECT_TRUE(off_gui);
+    EXPECT_EQ(running_ffmpeg_jobs(), 1u);
+    ASSERT_TRUE(other.wait(20s));
+    EXPECT_EQ(other.rc, 0);
+    // A job stopped before its process started never starts.
+    JobRecord early;
+    auto id2 = run_ffmpeg_watched({"-y", "-re", "-i", in.string(), "-f", "null", "-"}, [](const std::string&) {},
+                                  early.done());
+    kill_ffmpeg_job(id2);
+    ASSERT_TRUE(early.wait(20s));
+    EXPECT_EQ(early.rc, 128 + 9);
+    EXPECT_TRUE(pump_until([] { return running_ffmpeg_jobs() == 0; }, 10s));
+    kill_ffmpeg_job(id2);  // long gone: nothing happens
 }
 
 TEST_F(JobRunnerTest, CallsOfAnExpiredOwnerAreDropped) {

@@ -17,9 +17,12 @@
 #include <thread>
 
 #include "app/main_frame.hpp"
+#include "media/job_runner.hpp"
 #include "platform/accessibility.hpp"
 #include "platform/tone.hpp"
+#include "playback/listening_commands.hpp"
 #include "playback/pause_map.hpp"
+#include "playback/snippet_player.hpp"
 #include "support/harness.hpp"
 
 using namespace testing_support;
@@ -223,6 +226,29 @@ SpeechFixture make_speech(const fs::path& dir, const std::string& name, double l
     return f;
 }
 
+// Tone bursts: 1.5 s of sound, then 0.5 s of silence, over and over, long
+// enough that its analysis takes a while.
+fs::path make_bursts(const fs::path& dir, const std::string& name, int seconds) {
+    return make_media(dir, name, {"sine=frequency=300:sample_rate=44100:duration=" + std::to_string(seconds)},
+                      {"-af", "volume=enable='gt(mod(t,2),1.5)':volume=0", "-ac", "1", "-c:a", "pcm_s16le"});
+}
+
+// The silence analyses (ffmpeg children of this process) that still run.
+int analyses_running() {
+    int n = 0;
+    const std::string me = std::to_string(::getpid());
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "stat");
+        std::string pid, comm, state, ppid;
+        if (!(in >> pid >> comm >> state >> ppid)) continue;
+        if (comm != "(ffmpeg)" || ppid != me || state == "Z") continue;
+        std::ifstream cmd(entry.path() / "cmdline");
+        std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+        if (args.find("silencedetect") != std::string::npos) ++n;
+    }
+    return n;
+}
+
 // What a fresh analysis of `file` finds.
 std::vector<playback::Pause> fresh_analysis(const std::string& file) {
     std::vector<std::string> args{"ffmpeg"};
@@ -330,6 +356,68 @@ TEST_F(ListeningTest, JumpBeforeThePausesAreKnownWaitsForThem) {
     EXPECT_NEAR(frame->_play_pos, speech.starts[0], 0.03);
 }
 
+// A newer analysis stops the one still running: one ffmpeg is left, and
+// the stopped one's result never lands, not even later.
+TEST_F(ListeningTest, ASupersededAnalysisIsStopped) {
+    auto longer = make_bursts(dir, "long.wav", 900);
+    auto speech = make_speech(dir, "short.wav", 1.0);
+    load_and_wait(frame, longer.string());
+    ASSERT_TRUE(pump_until([&] { return frame->_pauze_u_toku && analyses_running() == 1; }, std::chrono::seconds(20)));
+    const unsigned long first = frame->_pauze_analiza;
+    load_and_wait(frame, speech.file.string());
+    EXPECT_GT(frame->_pauze_analiza, first);
+    ASSERT_TRUE(pump_until([&] { return analyses_running() <= 1; }, std::chrono::seconds(5)))
+        << "the first analysis still runs";
+    ASSERT_TRUE(pauses_known());
+    const auto found = frame->_pauze;
+    EXPECT_EQ(found.size(), speech.starts.size() + 1);
+    // As long again as the long file's analysis could take: nothing changes.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (std::chrono::steady_clock::now() < until) {
+        pump_for(200);
+        ASSERT_EQ(frame->_pauze, found);
+        ASSERT_EQ(analyses_running(), 0);
+    }
+    EXPECT_EQ(running_ffmpeg_jobs(), 0u);
+    // Closing the file stops its analysis as well.
+    frame->_pauze_fajl.clear();
+    frame->_pauze_poznate = false;
+    frame->_pauze_u_toku = false;
+    load_and_wait(frame, longer.string());
+    ASSERT_TRUE(pump_until([&] { return frame->_pauze_u_toku && analyses_running() == 1; }, std::chrono::seconds(20)));
+    frame->_zatvori_fajl();
+    EXPECT_TRUE(pump_until([&] { return analyses_running() == 0; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(frame->_pauze_poznate);
+}
+
+// A jump whose answer lies in the part already analysed answers at once,
+// while the analysis runs on; one past it says so once and lands later.
+TEST_F(ListeningTest, AJumpAnswersFromWhatTheAnalysisHasFound) {
+    auto media = make_bursts(dir, "bursts.wav", 900);
+    load_and_wait(frame, media.string());
+    focus();
+    ASSERT_TRUE(pump_until([&] { return settled_pauses_until(frame) > 6.0; }, std::chrono::seconds(30)));
+    frame->_play_pos = 0.0;
+    EXPECT_EQ(press(WXK_DOWN), std::vector<std::string>{"Zvuk od 2,0 s, posle pauze od 0,5 s."});
+    EXPECT_NEAR(frame->_play_pos, 2.0, 0.03);
+    EXPECT_EQ(press(WXK_DOWN, wxMOD_CONTROL), std::vector<std::string>{"Pauza od 3,5 s, traje 0,5 s."});
+    EXPECT_NEAR(frame->_play_pos, 3.5, 0.03);
+    EXPECT_EQ(press(WXK_UP), std::vector<std::string>{"Zvuk od 2,0 s, posle pauze od 0,5 s."});
+    ASSERT_TRUE(frame->_pauze_u_toku) << "the analysis ended before the jumps: make the file longer";
+    EXPECT_FALSE(frame->_pauze_poznate);
+
+    // Near the end: the answer is not there yet.
+    frame->_play_pos = 880.2;
+    auto said = press(WXK_DOWN, wxMOD_NONE, 0);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Tražim pauze… ", 0), 0u) << said[0];
+    spoken().clear();
+    ASSERT_TRUE(pump_until([&] { return !frame->_pauze_skok_ceka; }, std::chrono::seconds(120)));
+    pump_for(300);
+    EXPECT_EQ(spoken(), std::vector<std::string>{"Zvuk od 14 min 42,0 s, posle pauze od 0,5 s."});
+    EXPECT_NEAR(frame->_play_pos, 882.0, 0.03);
+}
+
 // Ten steps forward from 5.0 s land on 6.0 s exactly; each step's snippet
 // is the 0.2 s from the new position, each step back plays the 0.2 s it
 // crossed, and Shift steps by 10 ms in a sound file.
@@ -359,7 +447,19 @@ TEST_F(ListeningTest, FineStepsPlayTheSoundTheyReach) {
     };
     frame->_play_pos = 5.0;
     std::vector<double> expected_starts;
+    const std::string version = [&] {
+        struct stat st {};
+        ::stat(frame->filepath.c_str(), &st);
+        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+               ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }();
     for (int i = 1; i <= 10; ++i) {
+        // After the first step the sound around the cursor is held, and
+        // the step plays from memory.
+        if (i > 1)
+            EXPECT_TRUE(pump_until([&] { return frame->_isecak->holds(version, 5.0 + i / 10.0, 0.2); },
+                                   std::chrono::seconds(10)))
+                << "step " << i;
         auto said = step('.', wxMOD_NONE);
         ASSERT_EQ(said.size(), 1u);
         expected_starts.push_back(5.0 + i / 10.0);

@@ -62,6 +62,51 @@ TEST(ListeningRecipes, SnippetIsWhatTheStepReachedOrCrossed) {
                                         "-sn", "-t", "0.2", "-ac", "1", "-ar", "48000", "-f", "s16le", "-"}));
 }
 
+// The stretch held around the cursor, when it is fetched anew, and which
+// of its samples a snippet is.
+TEST(ListeningRecipes, StretchHeldAroundTheCursor) {
+    struct Range {
+        double cursor;
+        std::optional<double> duration;
+        std::pair<double, double> range;
+    } ranges[] = {
+        {10.0, 60.0, {6.0, 14.0}}, {1.0, 60.0, {0.0, 5.0}}, {58.0, 60.0, {54.0, 60.0}},
+        {1.0, 2.0, {0.0, 2.0}},    {10.0, std::nullopt, {6.0, 14.0}},
+    };
+    for (const auto& c : ranges) EXPECT_EQ(cache_range(c.cursor, c.duration), c.range) << c.cursor;
+
+    using Held = std::optional<std::pair<double, double>>;
+    struct Refill {
+        Held held;
+        double cursor;
+        bool refill;
+    } refills[] = {
+        {std::nullopt, 10.0, true},  {Held{{6.0, 14.0}}, 10.0, false}, {Held{{6.0, 14.0}}, 12.4, false},
+        {Held{{6.0, 14.0}}, 12.6, true},  // too near the end for the next steps
+        {Held{{6.0, 14.0}}, 7.4, true},   {Held{{6.0, 14.0}}, 20.0, true},
+        {Held{{0.0, 5.0}}, 0.2, false},   // the file's own start
+        {Held{{54.0, 60.0}}, 59.9, false},  // and its own end
+        {Held{{54.0, 59.0}}, 58.0, true},   // a stretch cut short is not the end
+    };
+    for (const auto& c : refills) EXPECT_EQ(cache_needs_refill(c.held, c.cursor, 60.0), c.refill) << c.cursor;
+
+    using Slice = std::optional<std::pair<size_t, size_t>>;
+    struct Cut {
+        double from;
+        size_t count;
+        double start, length;
+        Slice slice;
+    } cuts[] = {
+        {6.0, 8 * 48000, 10.0, 0.2, Slice{{192000, 9600}}},
+        {6.0, 8 * 48000, 6.0, 0.2, Slice{{0, 9600}}},
+        {6.0, 8 * 48000, 13.8, 0.2, Slice{{374400, 9600}}},  // to the last sample
+        {6.0, 8 * 48000, 13.9, 0.2, std::nullopt},
+        {6.0, 8 * 48000, 5.9, 0.2, std::nullopt},
+        {6.0, 8 * 48000, 10.0, 0.0, std::nullopt},
+    };
+    for (const auto& c : cuts) EXPECT_EQ(cache_slice(c.from, c.count, 48000, c.start, c.length), c.slice) << c.start;
+}
+
 TEST(ListeningRecipes, FrameDurationFromTheProbe) {
     EXPECT_EQ(frame_rate_probe_args("ffprobe", "v.mp4"),
               (std::vector<std::string>{"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
@@ -129,7 +174,9 @@ TEST(ListeningRecipes, CutPreviewPiecesAroundTheMarkers) {
 
 TEST(PauseMap, AnalysisCommand) {
     EXPECT_EQ(pause_analysis_filter(),
-              "aformat=sample_fmts=flt:channel_layouts=mono,volumedetect,pan=16c|c0=1*c0|c1=1.58489*c0|"
+              "aformat=sample_fmts=flt:channel_layouts=mono,asetnsamples=n=16384:p=0,volumedetect,"
+              "astats=metadata=1:reset=0:measure_perchannel=none:measure_overall=RMS_level,"
+              "ametadata=mode=print:key=lavfi.astats.Overall.RMS_level,pan=16c|c0=1*c0|c1=1.58489*c0|"
               "c2=2.51189*c0|c3=3.98107*c0|c4=6.30957*c0|c5=10*c0|c6=15.8489*c0|c7=25.1189*c0|c8=39.8107*c0|"
               "c9=63.0957*c0|c10=100*c0|c11=158.489*c0|c12=251.189*c0|c13=398.107*c0|c14=630.957*c0|"
               "c15=1000*c0,silencedetect=n=-20dB:d=0.25:m=1");
@@ -175,6 +222,88 @@ TEST(PauseMap, ParserReadsBackWhatTheToolPrints) {
     open.ends[0] = {2.0};
     EXPECT_EQ(pauses_of_channel(open, 0, 5.0), (Pauses{{1.0, 2.0}, {4.0, 5.0}}));
     EXPECT_EQ(pauses_of_channel(open, 0, std::nullopt), (Pauses{{1.0, 2.0}}));
+}
+
+// Read line by line as the tool prints: the level so far picks the
+// channel, the level meter's block times tell how far silencedetect has
+// come, and only pauses whose end was seen count while it runs.
+TEST(PauseMap, ProgressiveReadingSettlesWhatIsFinished) {
+    PauseAnalysis a;
+    EXPECT_TRUE(pauses_so_far(a).empty());
+    EXPECT_EQ(settled_until(a), 0.0);
+    const std::vector<std::string> lines{
+        "[Parsed_ametadata_4 @ 0x5] frame:0    pts:0       pts_time:0",
+        "[Parsed_ametadata_4 @ 0x5] lavfi.astats.Overall.RMS_level=-24.800000",
+        "[silencedetect @ 0x7] channel: 6 | silence_start: 0.5",
+        "[silencedetect @ 0x7] channel: 2 | silence_start: 0.6",
+        "[silencedetect @ 0x7] channel: 6 | silence_end: 1.25 | silence_duration: 0.75",
+        "[silencedetect @ 0x7] channel: 6 | silence_start: 2.0",
+        "[silencedetect @ 0x7] channel: 6 | silence_end: 2.1 | silence_duration: 0.1",
+        "[Parsed_ametadata_4 @ 0x5] frame:1    pts:16384   pts_time:3.2\r",
+        "[Parsed_ametadata_4 @ 0x5] lavfi.astats.Overall.RMS_level=-inf",
+        "size=N/A time=00:00:03.20 bitrate=N/A speed= 500x\r",
+        "[silencedetect @ 0x7] channel: 6 | silence_start: 3.3",
+    };
+    struct Step {
+        size_t lines;  // read so far
+        double analysed, settled;
+        Pauses pauses;
+    } steps[] = {
+        {2, 0.0, 0.0, {}},
+        {4, 0.0, 0.0, {}},  // channel 6 has begun a pause
+        {5, 0.0, 0.0, {{0.5, 1.25}}},
+        {7, 0.0, 0.0, {{0.5, 1.25}}},  // too short to be a pause
+        {8, 3.2, 2.95, {{0.5, 1.25}}},
+        {9, 3.2, 2.95, {{0.5, 1.25}}},  // a level of nothing changes nothing
+        {11, 3.2, 2.95, {{0.5, 1.25}}},  // a pause after the settled part
+    };
+    size_t read = 0;
+    for (const auto& st : steps) {
+        while (read < st.lines) read_pause_line(a, lines[read++]);
+        SCOPED_TRACE("after line " + std::to_string(read));
+        ASSERT_TRUE(a.level_so_far);
+        EXPECT_DOUBLE_EQ(*a.level_so_far, -24.8);
+        EXPECT_DOUBLE_EQ(a.analysed, st.analysed);
+        EXPECT_NEAR(settled_until(a), st.settled, 1e-9);
+        expect_pauses(pauses_so_far(a), st.pauses, "so far");
+    }
+    // An open pause holds the settled part back to its start.
+    read_pause_line(a, "[Parsed_ametadata_4 @ 0x5] frame:2    pts:32768   pts_time:6.4");
+    EXPECT_NEAR(settled_until(a), 3.3, 1e-9);
+    // Read at once, the lines give what the whole output gives.
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    auto whole = parse_pause_analysis(all);
+    EXPECT_EQ(whole.starts, a.starts);
+    EXPECT_EQ(whole.ends, a.ends);
+}
+
+// A jump asked while the analysis runs answers from the settled part only
+// when the answer cannot change any more.
+TEST(PauseMap, JumpsWhileTheAnalysisRuns) {
+    const Pauses p{{0.0, 0.5}, {1.0, 1.5}, {3.0, 4.0}};
+    struct Case {
+        bool sound, forward;
+        double cursor, settled;
+        bool known;
+        std::optional<double> target;
+    } cases[] = {
+        {true, true, 0.0, 5.0, true, 0.5},    {true, true, 1.5, 5.0, true, 4.0},
+        {true, true, 1.5, 3.9, false, {}},    // the pause may go on past what is settled
+        {true, true, 4.0, 5.0, false, {}},    // nothing found yet: more may come
+        {false, true, 1.0, 5.0, true, 3.0},   {false, true, 1.0, 3.5, false, {}},
+        {true, false, 4.5, 5.0, true, 4.0},   {true, false, 0.5, 5.0, true, std::nullopt},
+        {true, false, 5.5, 5.0, false, {}},   // the cursor lies past the settled part
+        {false, false, 2.0, 2.0, true, 1.0},  {false, false, 2.0, 1.9, false, {}},
+    };
+    for (const auto& c : cases) {
+        auto r = jump_in_part(p, c.settled, c.sound, c.cursor, c.forward, 60.0);
+        SCOPED_TRACE(std::to_string(c.sound) + std::to_string(c.forward) + " from " + std::to_string(c.cursor) +
+                     " settled " + std::to_string(c.settled));
+        EXPECT_EQ(r.known, c.known);
+        ASSERT_EQ(r.jump.has_value(), c.target.has_value());
+        if (r.jump) EXPECT_DOUBLE_EQ(r.jump->target, *c.target);
+    }
 }
 
 TEST(PauseMap, ThresholdFollowsTheFilesOwnLevel) {
