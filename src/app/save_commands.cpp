@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 #include "app/config.hpp"
 #include "app/main_frame.hpp"
@@ -203,7 +202,7 @@ void MainFrame::_sacuvaj_u_pozadini(const std::string& dest, std::function<void(
     _obrada_u_toku = true;
     _progress_done();
     _faza(t("Čuvanje datoteke…"));
-    std::thread([c, owner = alive_token(), test_korak = _cuvanje_korak_za_test, this] {
+    platform::in_background(alive_token(), [c, owner = alive_token(), test_korak = _cuvanje_korak_za_test, this] {
         platform::CopyWays ways;
         ways.step = [c, owner, test_korak, this](std::uint64_t copied, std::uint64_t total) {
             if (test_korak)
@@ -226,8 +225,7 @@ void MainFrame::_sacuvaj_u_pozadini(const std::string& dest, std::function<void(
             c->gotovo = true;
         }
         c->cv.notify_all();
-        platform::post_to_gui(owner, [this, c] { _zavrsi_cuvanje(c); });
-    }).detach();
+    }, [this, c] { _zavrsi_cuvanje(c); });
 }
 
 void MainFrame::_zavrsi_cuvanje(const std::shared_ptr<Cuvanje>& c) {

@@ -4,8 +4,8 @@
 #include <wx/stattext.h>
 
 #include <chrono>
-#include <thread>
 
+#include "app/background.hpp"
 #include "app/main_frame.hpp"
 #include "app/slider_dialog.hpp"
 #include "app/wx_text.hpp"
@@ -26,7 +26,7 @@
 
 namespace {
 
-std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
+using platform::fresh;
 
 // A probe's output, or "" when it cannot run or takes longer than 15 s.
 std::string probe_output(const std::string& probe, const audio::Args& args) {
@@ -155,20 +155,31 @@ void MainFrame::on_dodaj_tisinu(wxCommandEvent&) {
     const std::string src = filepath;
     const std::string ext = lower_ext(platform::path_ext(src));
     const bool audio_file = _zvucni_fajl();
-    const auto gen = _generacija;
-    _obrada_u_toku = true;
+    struct Probed {
+        audio::SoundParams sound;
+        audio::PictureParams picture;
+        std::vector<std::string> codec;
+        SoundCutPlan exact;
+    };
 
     // The probes (and the quality probe of the encoder) run beside the
     // window, so it keeps answering keys and the screen reader meanwhile.
-    std::thread([this, owner = alive_token(), gen, src, ext, audio_file, pos, dur, length] {
-        const std::string probe = ffprobe_path().value_or("ffprobe");
-        const auto sound = audio::parse_sound_probe(probe_output(probe, audio::sound_probe_args(src)));
-        audio::PictureParams picture;
-        if (!audio_file) picture = audio::parse_picture_probe(probe_output(probe, audio::picture_probe_args(src)));
-        const auto codec = kodek_za_ext(ext, audio_file ? "22" : crf_for_source(src), false);
-        const SoundCutPlan exact = audio_file ? sound_cut_plan(src) : SoundCutPlan{};
-        platform::post_to_gui(owner, [this, gen, src, ext, audio_file, pos, dur, length, sound, picture, codec, exact] {
-            if (!_kraj_obrade(gen)) return;
+    app::for_document(
+        *this, app::OneEdit::hold,
+        [src, ext, audio_file] {
+            Probed p;
+            const std::string probe = ffprobe_path().value_or("ffprobe");
+            p.sound = audio::parse_sound_probe(probe_output(probe, audio::sound_probe_args(src)));
+            if (!audio_file) p.picture = audio::parse_picture_probe(probe_output(probe, audio::picture_probe_args(src)));
+            p.codec = kodek_za_ext(ext, audio_file ? "22" : crf_for_source(src), false);
+            if (audio_file) p.exact = sound_cut_plan(src);
+            return p;
+        },
+        [this, src, ext, audio_file, pos, dur, length](Probed p) {
+            const auto& sound = p.sound;
+            const auto& picture = p.picture;
+            const auto& codec = p.codec;
+            const auto& exact = p.exact;
             auto gotovo = [this](const std::string&) {
                 _osvezi_trajanje([this] {
                     modified = true;
@@ -218,7 +229,6 @@ void MainFrame::on_dodaj_tisinu(wxCommandEvent&) {
             lanac.done = gotovo;
             _pokreni_lanac(std::move(lanac));
         });
-    }).detach();
 }
 
 void MainFrame::on_ukloni_tisinu(wxCommandEvent&) {

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
+#include "app/background.hpp"
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
 #include "editing/cut_recipes.hpp"
@@ -33,7 +33,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string fresh(const std::string& suffix) { return platform::fresh_temp_path(suffix).string(); }
+using platform::fresh;
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
 
 // The streams of a file by ffprobe (nothing known when it fails). Blocks:
@@ -70,6 +70,7 @@ std::string any_case(const std::string& patterns) {
 struct HostGuest {
     join::MediaFacts host, guest;
     join::Args codec;  // the part after and the join
+    SoundCutPlan plan_zvuka;  // set for a sound host only
 };
 }  // namespace
 
@@ -126,26 +127,25 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
     _ton(880, 100);
     gauge->SetValue(0);
     _faza(t("Spajanje u toku…"));
-    _obrada_u_toku = true;
 
     // The formats of host and guest, and the video encoder's quality, are
     // probed on a worker thread: the window stays responsive meanwhile.
     const std::string src = filepath;
     const std::string ext = lower_ext(platform::path_ext(src));
-    const auto gen = _generacija;
     const double p = *pos;
     const std::optional<double> dur = duration;
-    std::thread([this, owner = alive_token(), src, gost, ext, gen, p, dur, zvuk] {
-        auto hg = std::make_shared<HostGuest>();
-        hg->host = probe_facts(src);
-        hg->guest = probe_facts(gost);
-        hg->codec = zvuk ? editing::audio_copy_args(ext) : kodek_za_ext(ext, crf_for_source(src), false);
-        const SoundCutPlan plan_zvuka = zvuk ? sound_cut_plan(src) : SoundCutPlan{};
-        platform::post_to_gui(owner, [this, hg, src, gost, ext, gen, p, dur, zvuk, plan_zvuka] {
-            if (gen != _generacija) {
-                _obrada_u_toku = false;
-                return;
-            }
+    app::for_document(
+        *this, app::OneEdit::hold,
+        [src, gost, ext, zvuk] {
+            auto hg = std::make_shared<HostGuest>();
+            hg->host = probe_facts(src);
+            hg->guest = probe_facts(gost);
+            hg->codec = zvuk ? editing::audio_copy_args(ext) : kodek_za_ext(ext, crf_for_source(src), false);
+            if (zvuk) hg->plan_zvuka = sound_cut_plan(src);
+            return hg;
+        },
+        [this, src, gost, ext, p, dur, zvuk](std::shared_ptr<HostGuest> hg) {
+            const SoundCutPlan& plan_zvuka = hg->plan_zvuka;
             const bool audio_host = zvuk;
             const std::string g = fresh(ext), a = fresh(ext), b = fresh(ext), list = fresh(".txt"), r = fresh(ext);
             const auto plan = join::join_plan(p, dur);
@@ -194,7 +194,6 @@ void MainFrame::on_spoji(wxCommandEvent&, const std::string& pozicija) {
             lanac.done = gotovo;
             _pokreni_lanac(std::move(lanac));
         });
-    }).detach();
 }
 
 void MainFrame::on_spoji_vise(wxCommandEvent&) {
@@ -272,7 +271,11 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
         _status(fmt(t("Greška: {0}"), why), true, "greska");
         return;
     }
-    std::thread([this, owner = alive_token(), ulazi, ext, list, veze, pocisti, privremeni, izlaz, broj] {
+    struct Plan {
+        join::Args args;
+        double ukupno = 0.0;
+    };
+    platform::in_background(alive_token(), [ulazi, ext, list, privremeni] {
         double ukupno = 0.0;
         for (const auto& u : ulazi) ukupno += ffprobe_duration(u).value_or(0.0);
         // Sound in an exactly cut format is written again in the first
@@ -291,9 +294,10 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
         } else {
             args = editing::concat_args(list, kodek_za_ext(ext, crf_for_source(ulazi.front()), false), privremeni);
         }
-        platform::post_to_gui(owner, [this, args, list, veze, pocisti, privremeni, izlaz, broj, ukupno] {
+        return Plan{std::move(args), ukupno};
+    }, [this, list, veze, pocisti, privremeni, izlaz, broj](Plan plan) {
             run_ffmpeg(
-                args,
+                plan.args,
                 [this, list, veze, pocisti, privremeni, izlaz, broj](int rc, const std::string& err) {
                     _progress_done();
                     pocisti(list, veze);
@@ -311,17 +315,15 @@ void MainFrame::_spoji_vise(const std::vector<std::string>& ulazi) {
                         return;
                     }
                     // The joined file's length is read off the GUI thread.
-                    std::thread([this, owner = alive_token(), izlaz, broj] {
-                        auto trajanje = ffprobe_duration(izlaz);
-                        platform::post_to_gui(owner, [this, izlaz, broj, trajanje] {
+                    platform::in_background(
+                        alive_token(), [izlaz] { return ffprobe_duration(izlaz); },
+                        [this, izlaz, broj](std::optional<double> trajanje) {
                             _ton(1000, 200);
                             _status(fmt(t("Spajanje završeno. Spojeno {0} datoteka. Trajanje: {1}. Sačuvano: {2}"),
                                         broj, seconds_to_hms(trajanje), file_name(izlaz)));
                         });
-                    }).detach();
                 },
-                [this](const std::string& line) { _log_ui(line); }, ukupno,
+                [this](const std::string& line) { _log_ui(line); }, plan.ukupno,
                 [this](double done, std::optional<double> total) { _progress(done, total); }, alive_token());
-        });
-    }).detach();
+    });
 }

@@ -8,7 +8,6 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 
-#include <thread>
 
 #include "app/main_frame.hpp"
 #include "app/wx_text.hpp"
@@ -158,10 +157,10 @@ void MainFrame::_stop_ffplay() {
     if (player && player->running()) {
         // The GUI thread never waits for the player to go. The decoder then
         // ends on its failed write; waiting for it here reaps it.
-        std::thread([player, decoder] {
+        platform::detached([player, decoder] {
             player->kill();
             if (decoder && !decoder->wait_for(std::chrono::seconds(5))) decoder->kill();
-        }).detach();
+        });
     }
 }
 

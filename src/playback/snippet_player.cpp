@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/gui_post.hpp"
@@ -131,7 +130,7 @@ void SnippetPlayer::play(const std::string& ffmpeg, const std::string& file, con
     if (state_->decoding) return;
     state_->decoding = true;
     // The worker holds the state, never the player: it may outlive both.
-    std::thread([s = state_] {
+    platform::detached([s = state_] {
         for (;;) {
             State::Request r;
             unsigned long mine = 0;
@@ -149,7 +148,7 @@ void SnippetPlayer::play(const std::string& ffmpeg, const std::string& file, con
             std::lock_guard lock(s->mutex);
             if (s->asked == mine && !samples.empty()) platform::play_samples(samples);
         }
-    }).detach();
+    });
 }
 
 void SnippetPlayer::stop() {

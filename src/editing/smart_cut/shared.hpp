@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "editing/smart_cut/probe.hpp"
+#include "media/args.hpp"
 
 namespace editing::cut_detail {
 
-inline void append(Args& a, const Args& more) { a.insert(a.end(), more.begin(), more.end()); }
+using media::append;
 
 // Times as ffmpeg reads them, to the microsecond.
 inline std::string sec(double x) {
