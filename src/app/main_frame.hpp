@@ -240,7 +240,8 @@ public:
     // copy (see platform::CopyWays::step); a non-zero errno value fails it.
     static std::function<int(std::uint64_t copied, std::uint64_t total)> _otvaranje_korak_za_test;
     // Asks the working copy's picture quality ahead on a worker thread, so
-    // that a video edit finds it known (media/encoding.hpp: crf_for_source).
+    // that a video edit finds it known (media/encoding.hpp: crf_for_source;
+    // lives in editing/edit_chain.cpp).
     void _pripremi_kvalitet();
 
     // ---- saving and export (app/save_commands.cpp) -----------------------
@@ -341,6 +342,7 @@ public:
     void on_iseci_seg(wxCommandEvent& event);
     void _obrisi_posle_isecanja();
     void on_zalepi_seg(wxCommandEvent& event);
+    // Running an edit and installing its result (editing/edit_chain.cpp).
     // Ends an edit chain: clears the busy flag; false (after deleting
     // `stale_output`) when the document changed since `generacija`.
     bool _kraj_obrade(unsigned long generacija, const std::string& stale_output = {});
