@@ -67,6 +67,40 @@ protected:
         EXPECT_EQ(own_tags(now.tags), own_tags(was.tags));
         EXPECT_EQ(now.cover, was.cover);
     }
+    // The result against the samples wanted: identical where the cut is
+    // lossless, the exact length (or the declared one) and the same sound
+    // where it is exact but lossy, within `frames` frames where frames are
+    // copied.
+    void expect_samples(const Case& c, const std::vector<int32_t>& want, const std::vector<int32_t>& got,
+                        long long frames, bool only_silence_after) {
+        switch (c.cut) {
+            case Cut::Lossless:
+                EXPECT_EQ(first_difference(want, got), -1)
+                    << "samples " << got.size() / c.channels << ", expected " << want.size() / c.channels;
+                break;
+            case Cut::ExactLossy: {
+                // Decoded to the exact length; or, where ffmpeg's decoder
+                // hands on the encoder's padding after the last granule, that
+                // granule is exact and only silence follows it.
+                ASSERT_GE(got.size(), want.size());
+                if (got.size() != want.size())
+                    EXPECT_EQ(declared_samples(frame->filepath), static_cast<long long>(want.size()) / c.channels);
+                if (only_silence_after) {
+                    double tail = 0;
+                    for (size_t i = want.size(); i < got.size(); ++i) tail = std::max(tail, std::fabs(double(got[i])));
+                    EXPECT_LT(tail, 1e-4 * 2147483648.0) << "only silence may follow the declared end";
+                }
+                // Sound shifted by a few samples against the source would
+                // not come near this.
+                EXPECT_GT(snr_db(want, got), 15.0);
+                break;
+            }
+            case Cut::Frame:
+                EXPECT_LE(std::llabs(static_cast<long long>(got.size()) - static_cast<long long>(want.size())),
+                          frames * c.frame * c.channels);
+                break;
+        }
+    }
     // Deletes in..out and compares the result with the source.
     void delete_and_compare(const Case& c, double in, double out) {
         const Facts was = facts_of(frame->filepath);
@@ -81,31 +115,7 @@ protected:
         const auto got = samples_of(frame->filepath);
         const long long a = std::llround(in * c.rate), b = std::llround(out * c.rate);
         const auto want = without(source, a, b, c.channels);
-        switch (c.cut) {
-            case Cut::Lossless:
-                EXPECT_EQ(first_difference(want, got), -1)
-                    << "samples " << got.size() / c.channels << ", expected " << want.size() / c.channels;
-                break;
-            case Cut::ExactLossy: {
-                // Decoded to the exact length; or, where ffmpeg's decoder
-                // hands on the encoder's padding after the last granule, that
-                // granule is exact and only silence follows it.
-                ASSERT_GE(got.size(), want.size());
-                if (got.size() != want.size())
-                    EXPECT_EQ(declared_samples(frame->filepath), static_cast<long long>(want.size()) / c.channels);
-                double tail = 0;
-                for (size_t i = want.size(); i < got.size(); ++i) tail = std::max(tail, std::fabs(double(got[i])));
-                EXPECT_LT(tail, 1e-4 * 2147483648.0) << "only silence may follow the declared end";
-                // Sound shifted by a few samples against the source would
-                // not come near this.
-                EXPECT_GT(snr_db(want, got), 15.0);
-                break;
-            }
-            case Cut::Frame:
-                EXPECT_LE(std::llabs(static_cast<long long>(got.size()) - static_cast<long long>(want.size())),
-                          static_cast<long long>(c.frame) * c.channels);
-                break;
-        }
+        expect_samples(c, want, got, 1, true);
     }
 
     fs::path dir, cover;
@@ -319,25 +329,10 @@ TEST_F(SoundFormatsTest, InsertedSilenceHasExactlyItsLengthAndTheTrackKeepsItsFo
         const auto got = samples_of(frame->filepath);
         const long long at = std::llround(1.2345 * c.rate), n = std::llround(0.37 * c.rate);
         const auto want = with_pause(source, at, n, c.channels);
-        switch (c.cut) {
-            case Cut::Lossless:
-                EXPECT_EQ(first_difference(want, got), -1)
-                    << "samples " << got.size() / c.channels << ", expected " << want.size() / c.channels;
-                break;
-            case Cut::ExactLossy:
-                ASSERT_GE(got.size(), want.size());
-                if (got.size() != want.size())
-                    EXPECT_EQ(declared_samples(frame->filepath), static_cast<long long>(want.size()) / c.channels);
-                EXPECT_GT(snr_db(want, got), 15.0);
-                break;
-            case Cut::Frame:
-                // The seams before and after the pause, each within a frame,
-                // and the pause's own encoder delay, which copied frames
-                // carry as a little more silence, within one more.
-                EXPECT_LE(std::llabs(static_cast<long long>(got.size()) - static_cast<long long>(want.size())),
-                          3LL * c.frame * c.channels);
-                break;
-        }
+        // The seams before and after the pause, each within a frame, and the
+        // pause's own encoder delay, which copied frames carry as a little
+        // more silence, within one more.
+        expect_samples(c, want, got, 3, false);
         EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
         // Undone, the working copy is the source again.
         frame->on_undo(ev);
@@ -361,22 +356,7 @@ TEST_F(SoundFormatsTest, PauseRemovalCutsExactlyWhatWasFoundAndKeepsTheFormat) {
         const auto got = samples_of(frame->filepath);
         const long long a = std::llround(found[0].first * c.rate), b = std::llround(found[0].second * c.rate);
         const auto want = without(source, a, b, c.channels);
-        switch (c.cut) {
-            case Cut::Lossless:
-                EXPECT_EQ(first_difference(want, got), -1)
-                    << "samples " << got.size() / c.channels << ", expected " << want.size() / c.channels;
-                break;
-            case Cut::ExactLossy:
-                ASSERT_GE(got.size(), want.size());
-                if (got.size() != want.size())
-                    EXPECT_EQ(declared_samples(frame->filepath), static_cast<long long>(want.size()) / c.channels);
-                EXPECT_GT(snr_db(want, got), 15.0);
-                break;
-            case Cut::Frame:
-                EXPECT_LE(std::llabs(static_cast<long long>(got.size()) - static_cast<long long>(want.size())),
-                          2LL * c.frame * c.channels);
-                break;
-        }
+        expect_samples(c, want, got, 2, false);
         EXPECT_EQ(stray_temp_files(*frame), std::vector<std::string>{});
     }
 }
