@@ -45,11 +45,6 @@ static bool direct(const std::string& src, bool audio, const std::string& tmp, d
     return ok;
 }
 
-static double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 int main(int argc, char** argv) {
     // Tones really play, on a driver that makes no sound.
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -91,7 +86,7 @@ int main(int argc, char** argv) {
             if (!direct(frame->filepath, audio, dir.string(), frame->duration.value_or(0.0))) return 3;
             straight.push_back(secs(t0));
         }
-        const double h = median(handler), d = median(straight);
+        const double h = bench::median(handler), d = bench::median(straight);
         std::printf("%s: Delete %.3f s, best single ffmpeg command %.3f s, ratio %.2f (target <= 1.5)\n",
                     fs::path(src).filename().c_str(), h, d, h / d);
     }

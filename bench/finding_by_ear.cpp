@@ -158,11 +158,6 @@ std::string load_average() {
     return one + " " + five + " " + fifteen;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,13 +233,13 @@ int main(int argc, char** argv) {
         if (player) player->wait();
     }
     std::printf("fine step to first snippet sample: median %6.1f ms, worst %6.1f ms (%zu steps, sound held)\n",
-                median(step_ms), step_ms.empty() ? 0.0 : *std::max_element(step_ms.begin(), step_ms.end()),
+                bench::median(step_ms), step_ms.empty() ? 0.0 : *std::max_element(step_ms.begin(), step_ms.end()),
                 step_ms.size());
     std::printf("  right after a far move:          median %6.1f ms, worst %6.1f ms (%zu steps, decoded)\n",
-                median(cold_ms), cold_ms.empty() ? 0.0 : *std::max_element(cold_ms.begin(), cold_ms.end()),
+                bench::median(cold_ms), cold_ms.empty() ? 0.0 : *std::max_element(cold_ms.begin(), cold_ms.end()),
                 cold_ms.size());
     std::printf("ffplay of the same 0.2 s:          median %6.1f ms  ratio %.2f (target <= 0.5, <= 150 ms)\n",
-                median(ffplay_ms), median(ffplay_ms) > 0 ? median(step_ms) / median(ffplay_ms) : 0.0);
+                bench::median(ffplay_ms), bench::median(ffplay_ms) > 0 ? bench::median(step_ms) / bench::median(ffplay_ms) : 0.0);
 
     // The analysis: alone, then through the editor, each timed.
     const auto ff = ffmpeg_path();

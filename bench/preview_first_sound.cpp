@@ -91,11 +91,6 @@ private:
     Clock::time_point at_;
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Waits until a player (and a decoder in front of it) has gone.
 void wait_gone(const std::shared_ptr<platform::ChildProcess>& p) {
     if (!p) return;
@@ -207,7 +202,7 @@ int main(int argc, char** argv) {
                     pipeline.push_back(*heard);
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
-                const double e = median(editor), a = median(alone), d = median(pipeline);
+                const double e = bench::median(editor), a = bench::median(alone), d = bench::median(pipeline);
                 std::printf("  at %6.0f s: Space to sound %6.1f ms, ffplay -ss alone %6.1f ms, ratio %.2f "
                             "(target <= 1.15); decoder + player %6.1f ms (%.2f)\n",
                             pos, e * 1000, a * 1000, e / a, d * 1000, d / a);

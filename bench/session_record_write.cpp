@@ -18,11 +18,6 @@
 
 using namespace bench;
 
-static double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 int main(int argc, char** argv) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::set_system_sound_sink([](bool) {});
@@ -66,9 +61,9 @@ int main(int argc, char** argv) {
         return 3;
     }
     std::printf("record on the window's thread per edit: median %.3f ms, max %.3f ms (target <= 5 ms); %zu undo steps\n",
-                median(window_ms), *std::max_element(window_ms.begin(), window_ms.end()), r->undo.size());
+                bench::median(window_ms), *std::max_element(window_ms.begin(), window_ms.end()), r->undo.size());
     std::printf("edit to its status: with the record %.3f s, without %.3f s, ratio %.3f (target about 1.00)\n",
-                median(with_record), median(without_record), median(with_record) / median(without_record));
+                bench::median(with_record), bench::median(without_record), bench::median(with_record) / bench::median(without_record));
     bench::finish(frame, dir);
     return 0;
 }

@@ -73,31 +73,13 @@ int main(int argc, char** argv) {
 
             frame->_load(src);
             bench::wait_for_edit(frame);
-            frame->marker_in = in;
-            frame->marker_out = out;
-            frame->lbl_status->SetLabel("");
-            frame->txt_log->Clear();
-            wxCommandEvent ev;
-            ::sync();
-            t0 = Clock::now();
-            frame->on_delete_seg(ev);
-            bench::wait_for_edit(frame);
-            editors.push_back(secs(t0));
-            const std::string status = u8(frame->lbl_status->GetLabel());
-            const std::string log = u8(frame->txt_log->GetValue());
-            if (status != "Segment obrisan. Izmene primenjene.") {
-                std::fprintf(stderr, "delete failed: %s\n", status.c_str());
-                return 5;
-            }
-            smart = smart && log.find("Pametni rez: kopirano") != std::string::npos;
+            const auto took = bench::timed_delete(frame, in, out, smart);
+            if (!took) return 5;
+            editors.push_back(*took);
             std::printf("  round %d: Delete %.2f s, floor %.2f s\n", round + 1, editors.back(), floors.back());
             std::fflush(stdout);
         }
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-        };
-        const double editor = median(editors), floor = median(floors);
+        const double editor = bench::median(editors), floor = bench::median(floors);
         std::printf("40 s 720p %s WebM (%.1f MB): Delete %.2f s (%s), floor %.2f s (medians of %d); "
                     "target <= 10 x floor + 1 s = %.2f s: %s\n",
                     codec.c_str(), static_cast<double>(fs::file_size(src)) / 1e6, editor,
