@@ -92,5 +92,10 @@ int main(int argc, char** argv) {
     }
     start_language(true);
     g_file_arg = cl.file;
-    return wxEntry(argc, argv);
+    const int rc = wxEntry(argc, argv);
+    // Everything is saved and the temporary folder is gone by now. Detached
+    // workers (a decode ahead of the cursor, a cache warmed after an edit)
+    // may still run: the static objects are not torn down under them.
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }

@@ -6,6 +6,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <thread>
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
     int rc = RUN_ALL_TESTS();
     hook.Unregister();
     wxTheApp->OnExit();
-    wxEntryCleanup();
-    return rc;
+    // Detached workers (a decode ahead of the cursor, a cache warmed after an
+    // edit) may still run; tearing wx and the static objects down under them
+    // would crash after every test has passed, as the editor's own exit does
+    // not either.
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }
