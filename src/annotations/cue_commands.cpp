@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "annotations/annotation_recipes.hpp"
@@ -20,6 +21,7 @@
 #include "media/ffmpeg_tools.hpp"
 #include "media/job_runner.hpp"
 #include "media/texts.hpp"
+#include "platform/files.hpp"
 #include "platform/gui_post.hpp"
 #include "platform/temp_files.hpp"
 #include "playback/playback_recipes.hpp"
@@ -216,7 +218,7 @@ void MainFrame::on_podeli_oznake(wxCommandEvent&) {
         ec.clear();
         fs::create_directories(fascikla, ec);
         if (ec || !fs::is_directory(fascikla)) {
-            std::string razlog = ec ? ec.message() : std::make_error_code(std::errc::not_a_directory).message();
+            std::string razlog = ec ? platform::error_code_text(ec) : platform::errno_text(ENOTDIR);
             _status(fmt(t("Ne mogu kreirati fasciklu: {0}"), razlog), true, "greska");
             return;
         }

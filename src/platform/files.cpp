@@ -1,5 +1,7 @@
 #include "platform/files.hpp"
 
+#include "i18n/catalogue.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -216,7 +218,34 @@ fs::path data_dir() {
     return dir;
 }
 
-std::string errno_text(int err) { return std::strerror(err); }
+std::string errno_text(int err) {
+    // The causes a user meets, in the interface language; the rest as the
+    // system words them.
+    switch (err) {
+        case ENOENT: return t("datoteka ili fascikla ne postoji");
+        case EACCES:
+        case EPERM: return t("nema dozvole za pristup");
+        case ENOSPC: return t("nema mesta na disku");
+        case EDQUOT: return t("kvota na disku je popunjena");
+        case ENAMETOOLONG: return t("naziv datoteke je predugačak");
+        case EROFS: return t("disk je samo za čitanje");
+        case EEXIST: return t("datoteka već postoji");
+        case EIO: return t("greška pri čitanju ili pisanju na disku");
+        case EISDIR: return t("to je fascikla, a ne datoteka");
+        case ENOTDIR: return t("deo putanje nije fascikla");
+        case EXDEV: return t("datoteke su na različitim diskovima");
+        case EBUSY: return t("datoteka je zauzeta");
+        case EMFILE:
+        case ENFILE: return t("previše otvorenih datoteka");
+        default: return std::strerror(err);
+    }
+}
+
+std::string error_code_text(const std::error_code& ec) {
+    if (ec.category() == std::generic_category() || ec.category() == std::system_category())
+        return errno_text(ec.value());
+    return ec.message();
+}
 
 std::optional<std::string> read_file(const fs::path& p, std::string* error) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);

@@ -80,8 +80,10 @@ void remove_in_background(std::vector<std::filesystem::path> paths);
 // on return and the caller never waits for a big one.
 void remove_soon(const std::vector<std::filesystem::path>& paths);
 
-// A text for an errno value in the current locale.
+// The cause behind an errno value in the interface language (the common
+// ones through the catalogue, the rest as the system words them).
 std::string errno_text(int err);
+std::string error_code_text(const std::error_code& ec);
 
 // The extension of a path's file name with its dot, in its own letter case
 // ("" without one).

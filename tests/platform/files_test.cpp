@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "i18n/catalogue.hpp"
 #include "platform/files.hpp"
 #include "support/harness.hpp"
 
@@ -145,4 +146,25 @@ TEST(Files, RemoveSoonDeletesSmallFilesAtOnceAndBigOnesShortlyAfter) {
     platform::remove_soon({small, big, dir / "missing.ts"});
     EXPECT_FALSE(fs::exists(small));
     EXPECT_TRUE(testing_support::pump_until([&] { return !fs::exists(big); }, std::chrono::seconds(10)));
+}
+
+// The causes a user meets are said in the interface language, never in the
+// system's English inside a Serbian sentence.
+TEST(Files, CommonErrorCausesAreTranslated) {
+    struct Case { int err; const char* sr; const char* en; };
+    const Case cases[] = {
+        {ENOENT, "datoteka ili fascikla ne postoji", "the file or folder does not exist"},
+        {ENOSPC, "nema mesta na disku", "no space left on the disk"},
+        {ENAMETOOLONG, "naziv datoteke je predugačak", "the file name is too long"},
+        {EACCES, "nema dozvole za pristup", "permission denied"},
+        {EROFS, "disk je samo za čitanje", "the disk is read-only"},
+    };
+    load_language("sr");
+    for (const auto& c : cases) EXPECT_EQ(platform::errno_text(c.err), c.sr);
+    EXPECT_EQ(platform::error_code_text(std::make_error_code(std::errc::no_space_on_device)), "nema mesta na disku");
+    load_language("en");
+    for (const auto& c : cases) EXPECT_EQ(platform::errno_text(c.err), c.en);
+    load_language("sr");
+    // An uncommon cause still says something.
+    EXPECT_FALSE(platform::errno_text(EPROTO).empty());
 }
